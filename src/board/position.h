@@ -1,0 +1,180 @@
+// The board every module reads: a mailbox and bitboards kept in step, piece
+// lists for iteration, and a pointer to the current PositionState, which
+// make_move pushes and unmake_move pops.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "board/bitboard.h"
+#include "core/types.h"
+
+class Position;
+
+// The part of the position that make_move saves and restores. The fields from
+// pawn_key to ep_square are the prefix copied into the next state; key,
+// checkers, captured_kind and previous are always written fresh.
+struct PositionState {
+  Key pawn_key;
+  Key material_key;
+  int non_pawn_material[2];
+  int castling_rights;
+  int halfmove_clock;
+  int plies_since_null;
+  Score psq_score;
+  Square ep_square;
+
+  Key key;
+  Bitboard checkers;
+  PieceType captured_kind;
+  PositionState* previous;
+};
+
+// Built once per node for the side to move; lets gives_check and make_move
+// decide about checks without making the move.
+struct CheckContext {
+  explicit CheckContext(const Position& pos);
+
+  Bitboard discoverers;
+  Bitboard pinned;
+  Bitboard checking_squares[8];  // by piece kind
+  Square king_square;            // the enemy king
+};
+
+struct NullMoveBackup {
+  Key key;
+  Square ep_square;
+  Score psq_score;
+  int halfmove_clock;
+  int plies_since_null;
+};
+
+// Zobrist keys, drawn at start-up in a fixed order (init_zobrist).
+extern Key ZOBRIST_PSQ[16][64];  // [piece code][square]; codes of kinds 1..6 drawn
+extern Key ZOBRIST_EP[64];
+extern Key ZOBRIST_CASTLE[16];
+extern Key ZOBRIST_SIDE;
+extern Key ZOBRIST_EXCLUSION;
+
+// Material, PSQ_BASE and the piece's sign folded together; Black mirrored.
+extern Score PIECE_SQUARE_TABLE[16][64];
+
+constexpr Score TEMPO_BONUS = pack_score(48, 22);
+
+void init_zobrist();
+void init_piece_square_table();
+
+class Position {
+ public:
+  Position() { clear(); }
+  Position(const Position&) = delete;
+  Position& operator=(const Position&) = delete;
+
+  // ------------------------------------------------------------ set-up
+  void clear();
+  // Reads a FEN. Malformed placements are refused: the function then returns
+  // false and leaves the position exactly as it was.
+  bool set_from_fen(std::string_view fen, bool is_chess960);
+  std::string to_fen() const;
+  void flip();
+  // Copies every field; the history stays reachable through the copied
+  // state's previous link, so the source's states must outlive the copy.
+  void copy_for_thread(const Position& source, int id);
+  void add_castling_right(Color c, Square rook_square);
+
+  // ------------------------------------------------------------ accessors
+  Piece piece_on(Square s) const { return board[s]; }
+  bool is_empty(Square s) const { return board[s] == PIECE_NONE; }
+  Bitboard pieces() const { return occupied; }
+  Bitboard pieces(PieceType pt) const { return pieces_by_kind[pt]; }
+  Bitboard pieces(PieceType a, PieceType b) const { return pieces_by_kind[a] | pieces_by_kind[b]; }
+  Bitboard pieces(Color c) const { return pieces_by_color[c]; }
+  Bitboard pieces(PieceType pt, Color c) const { return pieces_by_kind[pt] & pieces_by_color[c]; }
+  Bitboard pieces(PieceType a, PieceType b, Color c) const {
+    return (pieces_by_kind[a] | pieces_by_kind[b]) & pieces_by_color[c];
+  }
+  int count(Piece p) const { return piece_count[p]; }
+  int count(PieceType pt, Color c) const { return piece_count[make_piece(c, pt)]; }
+  // Squares of a piece, ended by SQ_NONE.
+  const Square* squares_of(Piece p) const { return piece_list[p]; }
+  const Square* squares_of(PieceType pt, Color c) const { return piece_list[make_piece(c, pt)]; }
+  Square king_square(Color c) const { return piece_list[make_piece(c, KING)][0]; }
+
+  Color side_to_move() const { return side; }
+  Square ep_square() const { return st->ep_square; }
+  int castling_rights() const { return st->castling_rights; }
+  bool can_castle(int rights) const { return (st->castling_rights & rights) != 0; }
+  Square castling_rook_square(int right) const { return castling_rook[right]; }
+  int castling_mask_of(Square s) const { return castling_mask[s]; }
+  int halfmove_clock() const { return st->halfmove_clock; }
+  int plies_since_null() const { return st->plies_since_null; }
+  Key key() const { return st->key; }
+  Key pawn_key() const { return st->pawn_key; }
+  Key material_key() const { return st->material_key; }
+  int non_pawn_material(Color c) const { return st->non_pawn_material[c]; }
+  Score psq_score() const { return st->psq_score; }
+  Bitboard checkers() const { return st->checkers; }
+  bool in_check() const { return st->checkers != 0; }
+  PieceType captured_kind() const { return st->captured_kind; }
+  const PositionState* state() const { return st; }
+  std::uint64_t nodes_searched() const { return nodes; }
+  void set_nodes_searched(std::uint64_t n) { nodes = n; }
+  int thread_id() const { return owner_thread; }
+  void set_thread_id(int id) { owner_thread = id; }
+  bool is_chess960() const { return chess960; }
+  int game_setup_ply() const { return setup_ply; }
+
+  // ------------------------------------------------------------ attacks, checks, legality
+  Bitboard attackers_to(Square s, Bitboard occ) const;
+  Bitboard attackers_to(Square s) const { return attackers_to(s, occupied); }
+  Bitboard pinned_pieces() const;
+  Bitboard discovering_pieces() const;
+  bool gives_check(Move m, const CheckContext& ci) const;
+  bool legal_given_pins(Move m, Bitboard pinned) const;
+  bool is_plausible_move(Move m) const;
+  bool in_legal_list(Move m) const;
+
+  // ------------------------------------------------------------ doing and undoing moves
+  // The caller owns new_state and keeps it alive until unmake_move.
+  void make_move(Move m, PositionState& new_state, const CheckContext& ci, bool gives_check_flag);
+  void unmake_move(Move m);
+  void make_null_move(NullMoveBackup& backup);
+  void unmake_null_move(const NullMoveBackup& backup);
+
+  // ------------------------------------------------------------ exchanges and draws
+  Value see(Move m) const;
+  Value see_quick(Move m) const;
+  bool is_draw(bool skip_repetition) const;
+
+  // ------------------------------------------------------------ from-scratch values (set-up, checks)
+  Key key_from_scratch() const;
+  Key pawn_key_from_scratch() const;
+  Key material_key_from_scratch() const;
+  Score psq_from_scratch() const;
+  int material_from_scratch(Color c) const;  // non-pawn material of c
+  // Full consistency check of the invariants; used by asserts and tests.
+  bool is_ok() const;
+
+ private:
+  void put_piece(Piece p, Square s);
+  void remove_piece(Square s);
+  void move_piece(Square from, Square to);
+  void do_castling(Square king_from, Square rook_from, bool undo);
+
+  Piece board[64];
+  Bitboard pieces_by_kind[8];
+  Bitboard pieces_by_color[2];
+  Bitboard occupied;
+  int piece_count[16];
+  Square piece_list[16][16];
+  int index[64];
+  int castling_mask[64];
+  Square castling_rook[16];
+  PositionState start_state;
+  std::uint64_t nodes;
+  int setup_ply = 0;
+  Color side;
+  int owner_thread = 0;
+  PositionState* st;
+  bool chess960 = false;
+};
