@@ -78,6 +78,17 @@ bool exchange(std::string_view input, int& to_child, int& from_out, int& from_er
   return true;
 }
 
+// A child may close its outputs and still run on; wait for it only until the deadline.
+bool wait_until(pid_t pid, int& status, long long deadline) {
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) return false;
+    if (now_ms() >= deadline) return false;
+    usleep(1000);
+  }
+}
+
 }  // namespace
 
 EngineRun run_engine(std::string_view input, const std::vector<std::string>& args, int time_limit_ms) {
@@ -107,12 +118,12 @@ EngineRun run_engine(std::string_view input, const std::vector<std::string>& arg
 
   const bool finished = exchange(input, in.write_end, out.read_end, err.read_end, run, deadline);
   close_fd(in.write_end), close_fd(out.read_end), close_fd(err.read_end);
-  if (!finished) {
+  int status = 0;
+  if (!finished || !wait_until(pid, status, deadline)) {
     kill(pid, SIGKILL);
     run.timed_out = true;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) run.exit_status = 128 + WTERMSIG(status);

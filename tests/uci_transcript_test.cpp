@@ -177,3 +177,13 @@ TEST(UciCommandLine, OtherArgumentsPrintTheUsageText) {
 }
 
 }  // namespace
+
+namespace {
+
+// With no time left the harness must kill the engine and report it, rather than wait.
+TEST(EngineHarness, ExpiredTimeLimitKillsTheRun) {
+  const EngineRun run = run_engine("isready\n", {}, 0);
+  EXPECT_TRUE(run.timed_out);
+}
+
+}  // namespace
