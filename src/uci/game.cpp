@@ -19,23 +19,29 @@ std::int64_t now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Plays the remaining words as moves, each into a new record of the history;
-// the first word that is not a legal move ends the list.
-void play_moves(Game& game, std::istringstream& words) {
-  Position& pos = game.position;
+// Plays the remaining words as moves, each into a new record of the line's
+// history; the first word that is not a legal move ends the list.
+void play_moves(GameLine& line, std::istringstream& words) {
+  Position& pos = line.position;
   std::string word;
   while (words >> word) {
     const Move m = parse_move(pos, word);
     if (m == MOVE_NONE) break;
     const CheckContext ci(pos);
-    game.history->emplace_back();
-    pos.make_move(m, game.history->back(), ci, pos.gives_check(m, ci));
+    line.states.emplace_back();
+    pos.make_move(m, line.states.back(), ci, pos.gives_check(m, ci));
   }
+}
+
+std::shared_ptr<GameLine> start_line() {
+  auto line = std::make_shared<GameLine>();
+  line->position.set_from_fen(START_FEN, false);
+  return line;
 }
 
 }  // namespace
 
-Game::Game() : history(std::make_shared<GameHistory>()) { position.set_from_fen(START_FEN, false); }
+Game::Game() : line(start_line()) {}
 
 void command_position(Game& game, std::istringstream& words, bool chess960) {
   std::string word, fen;
@@ -48,19 +54,17 @@ void command_position(Game& game, std::istringstream& words, bool chess960) {
   } else {
     return;
   }
-  // The old records stay untouched for whoever still reads them.
-  if (!game.position.set_from_fen(fen, chess960)) return;
-  game.history = std::make_shared<GameHistory>();
-  play_moves(game, words);
+  // A new line, so the old one stays untouched for whoever still reads it.
+  auto line = std::make_shared<GameLine>();
+  if (!line->position.set_from_fen(fen, chess960)) return;
+  play_moves(*line, words);
+  game.line = line;
 }
 
-void command_ucinewgame(Game& game) {
-  game.position.set_from_fen(START_FEN, false);
-  game.history = std::make_shared<GameHistory>();
-}
+void command_ucinewgame(Game& game) { game.line = start_line(); }
 
 void command_d(const Game& game, std::ostream& out) {
-  const Position& pos = game.position;
+  const Position& pos = game.position();
   std::string text;
   for (Rank r = RANK_8;; --r) {
     text += BORDER;
@@ -80,10 +84,16 @@ void command_d(const Game& game, std::ostream& out) {
   out << text << "Fen is: " << pos.to_fen() << "\nKey is: " << pos.key() << '\n' << std::flush;
 }
 
-void command_flip(Game& game) { game.position.flip(); }
+void command_flip(Game& game) {
+  auto line = std::make_shared<GameLine>();
+  line->position.copy_for_thread(game.position(), game.position().thread_id());
+  line->position.flip();
+  line->parent = game.line;
+  game.line = line;
+}
 
 void command_key(const Game& game, std::ostream& out) {
-  const Position& pos = game.position;
+  const Position& pos = game.position();
   out << std::hex << "key: " << pos.key() << "\nmaterial key: " << pos.material_key()
       << "\npawn key: " << pos.pawn_key() << std::dec << '\n' << std::flush;
 }
@@ -95,7 +105,7 @@ void command_perft(Game& game, std::istringstream& words, std::ostream& out) {
   if (plies < 0) plies = 0;
 
   const std::int64_t start = now_ms();
-  const std::uint64_t nodes = perft(game.position, plies * ONE_PLY);
+  const std::uint64_t nodes = perft(game.position(), plies * ONE_PLY);
   const std::int64_t elapsed = now_ms() - start;
 
   const double speed = double(nodes) / (double(elapsed > 0 ? elapsed : 1) * 0.001);

@@ -2,14 +2,15 @@
 // played into it, with the handlers of the board commands ("position",
 // "ucinewgame", "d", "flip", "key", "perft").
 //
-// History. The states of the moves given after "moves" live in a deque owned
-// through a shared pointer. A deque never moves its elements when it grows, so
-// the position's state chain stays valid for any number of moves. A
-// "position" or "ucinewgame" command never rewrites those records: it starts a
-// fresh deque and drops its reference to the old one. A search that copies the
-// position (its history links point into the deque) keeps a copy of
-// `history` for as long as it uses that position; the records it can reach
-// then stay alive and unchanged whatever commands arrive meanwhile.
+// History. Each "position" (and "ucinewgame", "flip") builds a new GameLine:
+// a position of its own plus a deque with the states of the moves played into
+// it. A deque never moves its elements when it grows, so the state chain stays
+// valid for any number of moves. A line is never rewritten once a later
+// command has replaced it, and it lives as long as someone holds it: a search
+// that copies the position (whose history links point into the line's
+// position and deque) keeps a copy of `Game::line` for as long as it uses that
+// copy, and the records it can reach then stay alive and unchanged whatever
+// commands arrive meanwhile.
 #pragma once
 
 #include <deque>
@@ -21,15 +22,23 @@
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-using GameHistory = std::deque<PositionState>;
+struct GameLine {
+  Position position;
+  std::deque<PositionState> states;  // of the moves played since the set-up
+  // The line a "flip" started from, kept alive in case the flipped
+  // position's history still links into it.
+  std::shared_ptr<const GameLine> parent;
+};
 
 struct Game {
   // Sets up the start position, so it needs the start-up tables (bitboards,
   // Zobrist keys, piece-square table): construct it after they are built.
   Game();
 
-  Position position;
-  std::shared_ptr<GameHistory> history;
+  Position& position() { return line->position; }
+  const Position& position() const { return line->position; }
+
+  std::shared_ptr<GameLine> line;
 };
 
 // "position" (the words after the command): "startpos" plus one discarded
