@@ -53,7 +53,9 @@ TEST_F(Notation, ParseAcceptsOnlyTheExactTextOfALegalMove) {
 // Every legal move of every suite position reads back from its own text.
 TEST_F(Notation, EveryLegalMoveRoundTripsThroughItsText) {
   for (const bool chess960 : {false, true}) {
-    for (const PerftCase& c : load_perft_suite(chess960 ? "chess960.epd" : "standard.epd")) {
+    const std::vector<PerftCase> cases = load_perft_suite(chess960 ? "chess960.epd" : "standard.epd");
+    ASSERT_FALSE(cases.empty());
+    for (const PerftCase& c : cases) {
       Position pos;
       ASSERT_TRUE(pos.set_from_fen(c.fen, chess960));
       ScoredMove list[MAX_MOVES];
