@@ -29,6 +29,7 @@ TEST_F(Notation, CoordinateTextOfSpecialMoves) {
       {make_castling(SQ_E1, SQ_A1), true, "e1a1"},
       {make_castling(SQ_E8, SQ_H8), false, "e8g8"},
       {make_castling(SQ_B1, SQ_A1), true, "b1a1"},
+      {make_castling(SQ_E1, SQ_G1), false, "e1g1"},  // king-side rook short of the h-file
       {make_promotion(SQ_E7, SQ_E8, KNIGHT), false, "e7e8n"},
       {make_promotion(SQ_B2, SQ_A1, QUEEN), false, "b2a1q"},
       {make_en_passant(SQ_E5, SQ_D6), false, "e5d6"},

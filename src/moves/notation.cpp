@@ -91,7 +91,9 @@ std::string format_move(Move m, bool chess960) {
   if (m == MOVE_NULL) return "0000";
   const Square from = move_from(m);
   Square to = move_to(m);
-  if (is_castling(m) && !chess960) to = file_of(to) == FILE_H ? from + 2 : from - 2;
+  // The side is read from the rook's square relative to the king's, which
+  // also holds for a king-side rook that a FEN put short of the h-file.
+  if (is_castling(m) && !chess960) to = to > from ? from + 2 : from - 2;
 
   std::string text;
   append_square(text, from);
