@@ -45,14 +45,14 @@ ScoredMove* direct_checks(const Position& pos, const CheckContext& ci, ScoredMov
 template <Color Us>
 ScoredMove* pawn_checks(const Position& pos, const CheckContext& ci, ScoredMove* list) {
   const Bitboard empty = ~pos.pieces();
-  const Bitboard pawns = pos.pieces(PAWN, Us) & ~RELATIVE_RANK_BB<Us>(RANK_7);
+  const Bitboard pawns = pos.pieces(PAWN, Us) & ~relative_rank_bb<Us>(RANK_7);
   const Bitboard candidates = pawns & ci.discoverers;
   const Bitboard off_file = ~FILE_MASK[file_of(ci.king_square)];
 
   const Bitboard single = shift_up_for<Us>(pawns) & empty;
-  const Bitboard dbl = shift_up_for<Us>(single & RELATIVE_RANK_BB<Us>(RANK_3)) & empty;
+  const Bitboard dbl = shift_up_for<Us>(single & relative_rank_bb<Us>(RANK_3)) & empty;
   const Bitboard single_dc = shift_up_for<Us>(candidates) & empty;
-  const Bitboard dbl_dc = shift_up_for<Us>(single_dc & RELATIVE_RANK_BB<Us>(RANK_3)) & empty;
+  const Bitboard dbl_dc = shift_up_for<Us>(single_dc & relative_rank_bb<Us>(RANK_3)) & empty;
 
   const Bitboard checks = ci.checking_squares[PAWN];
   list = write_shifted(single & (checks | (single_dc & off_file)), UP<Us>, list);

@@ -16,7 +16,7 @@ namespace movegen_detail {
 constexpr Bitboard RANK_1_BB = 0xFFULL;
 
 template <Color Us>
-constexpr Bitboard RELATIVE_RANK_BB(Rank r) {
+constexpr Bitboard relative_rank_bb(Rank r) {
   return RANK_1_BB << (8 * int(relative_rank(Us, r)));
 }
 
@@ -86,9 +86,9 @@ inline ScoredMove* write_from(Square from, Bitboard targets, ScoredMove* list) {
 template <Color Us>
 inline ScoredMove* pawn_pushes(const Position& pos, Bitboard target, ScoredMove* list) {
   const Bitboard empty = ~pos.pieces();
-  const Bitboard pawns = pos.pieces(PAWN, Us) & ~RELATIVE_RANK_BB<Us>(RANK_7);
+  const Bitboard pawns = pos.pieces(PAWN, Us) & ~relative_rank_bb<Us>(RANK_7);
   const Bitboard single = shift_up_for<Us>(pawns) & empty;
-  const Bitboard dbl = shift_up_for<Us>(single & RELATIVE_RANK_BB<Us>(RANK_3)) & empty;
+  const Bitboard dbl = shift_up_for<Us>(single & relative_rank_bb<Us>(RANK_3)) & empty;
   list = write_shifted(single & target, UP<Us>, list);
   return write_shifted(dbl & target, 2 * UP<Us>, list);
 }
@@ -98,7 +98,7 @@ inline ScoredMove* pawn_pushes(const Position& pos, Bitboard target, ScoredMove*
 // must lie inside the empty squares).
 template <Color Us, PromotionSet P>
 inline ScoredMove* pawn_promotions(const Position& pos, Bitboard captures, Bitboard pushes, ScoredMove* list) {
-  const Bitboard pawns = pos.pieces(PAWN, Us) & RELATIVE_RANK_BB<Us>(RANK_7);
+  const Bitboard pawns = pos.pieces(PAWN, Us) & relative_rank_bb<Us>(RANK_7);
   if (!pawns) return list;
   list = write_promotions<P>(shift_9<Us>(pawns) & captures, UP_9<Us>, list);
   list = write_promotions<P>(shift_7<Us>(pawns) & captures, UP_7<Us>, list);
@@ -108,7 +108,7 @@ inline ScoredMove* pawn_promotions(const Position& pos, Bitboard captures, Bitbo
 // Captures of pawns below the seventh rank: the 9-shift, then the 7-shift.
 template <Color Us>
 inline ScoredMove* pawn_captures(const Position& pos, Bitboard captures, ScoredMove* list) {
-  const Bitboard pawns = pos.pieces(PAWN, Us) & ~RELATIVE_RANK_BB<Us>(RANK_7);
+  const Bitboard pawns = pos.pieces(PAWN, Us) & ~relative_rank_bb<Us>(RANK_7);
   list = write_shifted(shift_9<Us>(pawns) & captures, UP_9<Us>, list);
   return write_shifted(shift_7<Us>(pawns) & captures, UP_7<Us>, list);
 }
@@ -118,7 +118,7 @@ inline ScoredMove* pawn_en_passant(const Position& pos, ScoredMove* list) {
   const Square ep = pos.ep_square();
   if (ep == SQ_NONE) return list;
   constexpr Color Them = Us == WHITE ? BLACK : WHITE;
-  Bitboard from = pos.pieces(PAWN, Us) & ~RELATIVE_RANK_BB<Us>(RANK_7) & STEP_ATTACKS[make_piece(Them, PAWN)][ep];
+  Bitboard from = pos.pieces(PAWN, Us) & ~relative_rank_bb<Us>(RANK_7) & STEP_ATTACKS[make_piece(Them, PAWN)][ep];
   while (from) (list++)->move = make_en_passant(pop_lsb(from), ep);
   return list;
 }
