@@ -20,13 +20,6 @@ Bitboard lone_blockers(const Position& pos, Square ksq, Color sliders_of, Color 
   return result;
 }
 
-// Whether the king on ksq would see a rook-line or diagonal slider of
-// `attacker` through the occupancy occ.
-bool slider_sees(const Position& pos, Square ksq, Bitboard occ, Color attacker) {
-  return (rook_attacks(ksq, occ) & pos.pieces(ROOK, QUEEN, attacker)) ||
-         (bishop_attacks(ksq, occ) & pos.pieces(BISHOP, QUEEN, attacker));
-}
-
 }  // namespace
 
 CheckContext::CheckContext(const Position& pos) {
@@ -42,12 +35,6 @@ CheckContext::CheckContext(const Position& pos) {
   checking_squares[QUEEN] = checking_squares[BISHOP] | checking_squares[ROOK];
   checking_squares[KING] = 0;
   checking_squares[7] = 0;
-}
-
-Bitboard Position::attackers_to(Square s, Bitboard occ) const {
-  return (STEP_ATTACKS[B_PAWN][s] & pieces(PAWN, WHITE)) | (STEP_ATTACKS[W_PAWN][s] & pieces(PAWN, BLACK)) |
-         (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT)) | (STEP_ATTACKS[W_KING][s] & pieces(KING)) |
-         (rook_attacks(s, occ) & pieces(ROOK, QUEEN)) | (bishop_attacks(s, occ) & pieces(BISHOP, QUEEN));
 }
 
 Bitboard Position::pinned_pieces() const {
@@ -79,7 +66,7 @@ bool Position::gives_check(Move m, const CheckContext& ci) const {
     case 2: {  // en passant: the capture may open a line through two squares
       const Square captured = make_square(file_of(to), rank_of(from));
       const Bitboard occ = (occupied ^ SQUARE_MASK[from] ^ SQUARE_MASK[captured]) | SQUARE_MASK[to];
-      return slider_sees(*this, ci.king_square, occ, side);
+      return slider_sees(ci.king_square, occ, side);
     }
     default: {  // castling: only the rook on its final square can check
       const bool king_side = to > from;
@@ -89,21 +76,6 @@ bool Position::gives_check(Move m, const CheckContext& ci) const {
       return (rook_attacks(rook_to, occ) & SQUARE_MASK[ci.king_square]) != 0;
     }
   }
-}
-
-bool Position::legal_given_pins(Move m, Bitboard pinned) const {
-  const Color us = side, them = opposite(side);
-  const Square from = move_from(m), to = move_to(m);
-  const Square ksq = king_square(us);
-
-  if (is_en_passant(m)) {
-    const Square captured = to - pawn_push(us);
-    const Bitboard occ = (occupied ^ SQUARE_MASK[from] ^ SQUARE_MASK[captured]) | SQUARE_MASK[to];
-    return !slider_sees(*this, ksq, occ, them);
-  }
-  if (is_castling(m)) return true;  // the generator checked the king's path
-  if (from == ksq) return !(attackers_to(to) & pieces(them));
-  return !(pinned & SQUARE_MASK[from]) || aligned(from, to, ksq);
 }
 
 bool Position::is_plausible_move(Move m) const {
@@ -132,7 +104,7 @@ bool Position::is_plausible_move(Move m) const {
 
   // In check: the move must answer it (pins are left to legal_given_pins).
   if (const Bitboard checkers_bb = st->checkers) {
-    if (kind_of(pc) == KING) return !(attackers_to(to, occupied ^ SQUARE_MASK[from]) & pieces(them));
+    if (kind_of(pc) == KING) return !attacked_by(to, them, occupied ^ SQUARE_MASK[from]);
     if (more_than_one(checkers_bb)) return false;
     const Square checker = lsb(checkers_bb);
     return ((SQUARES_BETWEEN[checker][king_square(us)] | checkers_bb) & SQUARE_MASK[to]) != 0;

@@ -125,11 +125,13 @@ class Position {
   int game_setup_ply() const { return setup_ply; }
 
   // ------------------------------------------------------------ attacks, checks, legality
-  Bitboard attackers_to(Square s, Bitboard occ) const;
+  Bitboard attackers_to(Square s, Bitboard occ) const;  // pieces of both colours
   Bitboard attackers_to(Square s) const { return attackers_to(s, occupied); }
   Bitboard pinned_pieces() const;
   Bitboard discovering_pieces() const;
   bool gives_check(Move m, const CheckContext& ci) const;
+  // For a generated move (an evasion when in check): whether it leaves the
+  // own king safe. Inline, since the generator asks it for every move.
   bool legal_given_pins(Move m, Bitboard pinned) const;
   bool is_plausible_move(Move m) const;
   bool in_legal_list(Move m) const;
@@ -174,6 +176,10 @@ class Position {
   void set_state_from_scratch();
   void copy_fields(const Position& source);
 
+  // Attack tests of the legality checks (defined below).
+  bool slider_sees(Square ksq, Bitboard occ, Color attacker) const;
+  bool attacked_by(Square s, Color c, Bitboard occ) const;
+
   Piece board[64];
   Bitboard pieces_by_kind[8];
   Bitboard pieces_by_color[2];
@@ -191,6 +197,46 @@ class Position {
   PositionState* st;
   bool chess960 = false;
 };
+
+// ---------------------------------------------------------------- inline attack and legality tests
+
+inline Bitboard Position::attackers_to(Square s, Bitboard occ) const {
+  return (STEP_ATTACKS[B_PAWN][s] & pieces(PAWN, WHITE)) | (STEP_ATTACKS[W_PAWN][s] & pieces(PAWN, BLACK)) |
+         (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT)) | (STEP_ATTACKS[W_KING][s] & pieces(KING)) |
+         (rook_attacks(s, occ) & pieces(ROOK, QUEEN)) | (bishop_attacks(s, occ) & pieces(BISHOP, QUEEN));
+}
+
+// Whether the king on ksq would see a rook-line or diagonal slider of
+// `attacker` through the occupancy occ.
+inline bool Position::slider_sees(Square ksq, Bitboard occ, Color attacker) const {
+  return (rook_attacks(ksq, occ) & pieces(ROOK, QUEEN, attacker)) ||
+         (bishop_attacks(ksq, occ) & pieces(BISHOP, QUEEN, attacker));
+}
+
+// Whether a piece of colour c attacks s with the occupancy occ; the cheap
+// step attacks are tried before the slider lookups.
+inline bool Position::attacked_by(Square s, Color c, Bitboard occ) const {
+  return (STEP_ATTACKS[make_piece(opposite(c), PAWN)][s] & pieces(PAWN, c)) ||
+         (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT, c)) || (STEP_ATTACKS[W_KING][s] & pieces(KING, c)) ||
+         (rook_attacks(s, occ) & pieces(ROOK, QUEEN, c)) || (bishop_attacks(s, occ) & pieces(BISHOP, QUEEN, c));
+}
+
+inline bool Position::legal_given_pins(Move m, Bitboard pinned) const {
+  const Color us = side, them = opposite(side);
+  const Square from = move_from(m), to = move_to(m);
+  const Square ksq = king_square(us);
+
+  if (is_en_passant(m)) {
+    const Square captured = to - pawn_push(us);
+    const Bitboard occ = (occupied ^ SQUARE_MASK[from] ^ SQUARE_MASK[captured]) | SQUARE_MASK[to];
+    return !slider_sees(ksq, occ, them);
+  }
+  if (is_castling(m)) return true;  // the generator checked the king's path
+  // The occupancy still holds the king on from; evasions already exclude
+  // the squares behind the king on a checker's line.
+  if (from == ksq) return !attacked_by(to, them, occupied);
+  return !(pinned & SQUARE_MASK[from]) || aligned(from, to, ksq);
+}
 
 // ---------------------------------------------------------------- inline placement updates
 
