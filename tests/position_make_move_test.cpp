@@ -129,4 +129,30 @@ TEST_F(PositionMakeMoveTest, CountersAfterPawnMovesAndCastling) {
   EXPECT_EQ(pos.nodes_searched(), 3u);
 }
 
+TEST_F(PositionMakeMoveTest, Chess960CastlingWithOverlappingSquares) {
+  struct Case {
+    const char* fen;
+    Move move;
+    const char* after;
+  } const cases[] = {
+      {"4k3/8/8/8/8/8/8/5KR1 w G - 3 1", make_castling(SQ_F1, SQ_G1), "4k3/8/8/8/8/8/8/5RK1 b - - 0 1"},  // swap
+      {"4k3/8/8/8/8/8/8/6KR w H - 3 1", make_castling(SQ_G1, SQ_H1), "4k3/8/8/8/8/8/8/5RK1 b - - 0 1"},  // king stays
+      {"4k3/8/8/8/8/8/8/1RK5 w B - 3 1", make_castling(SQ_C1, SQ_B1), "4k3/8/8/8/8/8/8/2KR4 b - - 0 1"},
+      {"4k3/8/8/8/8/8/8/RK6 w A - 3 1", make_castling(SQ_B1, SQ_A1), "4k3/8/8/8/8/8/8/2KR4 b - - 0 1"},
+      {"1r2k1r1/8/8/8/8/8/8/4K3 b gb - 3 1", make_castling(SQ_E8, SQ_B8), "2kr2r1/8/8/8/8/8/8/4K3 w - - 0 1"},
+  };
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, true)) << c.fen;
+    ASSERT_TRUE(pos.in_legal_list(c.move)) << c.fen;
+    PositionState st;
+    const CheckContext ci(pos);
+    pos.make_move(c.move, st, ci, pos.gives_check(c.move, ci));
+    EXPECT_EQ(pos.to_fen(), c.after) << c.fen;
+    EXPECT_EQ(state_mismatch(pos), "") << c.fen;
+    pos.unmake_move(c.move);
+    EXPECT_EQ(pos.to_fen(), c.fen);
+  }
+}
+
 }  // namespace
