@@ -72,8 +72,12 @@ class Position {
 
   // ------------------------------------------------------------ set-up
   void clear();
-  // Reads a FEN. Malformed placements are refused: the function then returns
-  // false and leaves the position exactly as it was.
+  // Reads a FEN. Text the engine cannot work with safely (a placement beyond
+  // the board or over 16 pieces a side, kings missing or doubled, pawns on
+  // the first or last rank, the side not to move in check) is refused: false
+  // is returned and the position is left exactly as it was. Castling letters
+  // without their king and rook, and en-passant squares no capture can use,
+  // are ignored.
   bool set_from_fen(std::string_view fen, bool is_chess960);
   std::string to_fen() const;
   void flip();
