@@ -6,7 +6,9 @@
 // field means White; missing counters mean halfmove clock 0 and full-move
 // number 1; counters are clamped to 0..MAX_COUNTER (a negative clock or a
 // huge move number would otherwise overflow later arithmetic).
+#include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "board/position.h"
 
