@@ -72,8 +72,12 @@ class Position {
 
   // ------------------------------------------------------------ set-up
   void clear();
-  // Reads a FEN. Malformed placements are refused: the function then returns
-  // false and leaves the position exactly as it was.
+  // Reads a FEN. Text the engine cannot work with safely (a placement beyond
+  // the board or over 16 pieces a side, kings missing or doubled, pawns on
+  // the first or last rank, the side not to move in check) is refused: false
+  // is returned and the position is left exactly as it was. Castling letters
+  // without their king and rook, and en-passant squares no capture can use,
+  // are ignored.
   bool set_from_fen(std::string_view fen, bool is_chess960);
   std::string to_fen() const;
   void flip();
@@ -125,11 +129,13 @@ class Position {
   int game_setup_ply() const { return setup_ply; }
 
   // ------------------------------------------------------------ attacks, checks, legality
-  Bitboard attackers_to(Square s, Bitboard occ) const;
+  Bitboard attackers_to(Square s, Bitboard occ) const;  // pieces of both colours
   Bitboard attackers_to(Square s) const { return attackers_to(s, occupied); }
   Bitboard pinned_pieces() const;
   Bitboard discovering_pieces() const;
   bool gives_check(Move m, const CheckContext& ci) const;
+  // For a generated move (an evasion when in check): whether it leaves the
+  // own king safe. Inline, since the generator asks it for every move.
   bool legal_given_pins(Move m, Bitboard pinned) const;
   bool is_plausible_move(Move m) const;
   bool in_legal_list(Move m) const;
@@ -156,10 +162,27 @@ class Position {
   bool is_ok() const;
 
  private:
+  // Placement updates shared by set-up and make/unmake (defined below so that
+  // make_move inlines them). Removal moves the list's last entry into the
+  // freed slot; insertion appends; move generation follows that order.
   void put_piece(Piece p, Square s);
   void remove_piece(Square s);
   void move_piece(Square from, Square to);
   void do_castling(Square king_from, Square rook_from, bool undo);
+  void make_castling_move(Move m, Key k);
+
+  // Set-up helpers: read_fen parses into a cleared object without checking,
+  // is_valid_setup decides whether the result may be used.
+  bool read_fen(std::string_view fen, bool is_chess960);
+  void read_castling_letter(char letter);
+  bool ep_square_possible(Square ep) const;
+  bool is_valid_setup() const;
+  void set_state_from_scratch();
+  void copy_fields(const Position& source);
+
+  // Attack tests of the legality checks (defined below).
+  bool slider_sees(Square ksq, Bitboard occ, Color attacker) const;
+  bool attacked_by(Square s, Color c, Bitboard occ) const;
 
   Piece board[64];
   Bitboard pieces_by_kind[8];
@@ -169,7 +192,7 @@ class Position {
   Square piece_list[16][16];
   int index[64];
   int castling_mask[64];
-  Square castling_rook[16];
+  Square castling_rook[16] = {};
   PositionState start_state;
   std::uint64_t nodes;
   int setup_ply = 0;
@@ -178,3 +201,80 @@ class Position {
   PositionState* st;
   bool chess960 = false;
 };
+
+// ---------------------------------------------------------------- inline attack and legality tests
+
+inline Bitboard Position::attackers_to(Square s, Bitboard occ) const {
+  return (STEP_ATTACKS[B_PAWN][s] & pieces(PAWN, WHITE)) | (STEP_ATTACKS[W_PAWN][s] & pieces(PAWN, BLACK)) |
+         (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT)) | (STEP_ATTACKS[W_KING][s] & pieces(KING)) |
+         (rook_attacks(s, occ) & pieces(ROOK, QUEEN)) | (bishop_attacks(s, occ) & pieces(BISHOP, QUEEN));
+}
+
+// Whether the king on ksq would see a rook-line or diagonal slider of
+// `attacker` through the occupancy occ.
+inline bool Position::slider_sees(Square ksq, Bitboard occ, Color attacker) const {
+  return (rook_attacks(ksq, occ) & pieces(ROOK, QUEEN, attacker)) ||
+         (bishop_attacks(ksq, occ) & pieces(BISHOP, QUEEN, attacker));
+}
+
+// Whether a piece of colour c attacks s with the occupancy occ; the cheap
+// step attacks are tried before the slider lookups.
+inline bool Position::attacked_by(Square s, Color c, Bitboard occ) const {
+  return (STEP_ATTACKS[make_piece(opposite(c), PAWN)][s] & pieces(PAWN, c)) ||
+         (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT, c)) || (STEP_ATTACKS[W_KING][s] & pieces(KING, c)) ||
+         (rook_attacks(s, occ) & pieces(ROOK, QUEEN, c)) || (bishop_attacks(s, occ) & pieces(BISHOP, QUEEN, c));
+}
+
+inline bool Position::legal_given_pins(Move m, Bitboard pinned) const {
+  const Color us = side, them = opposite(side);
+  const Square from = move_from(m), to = move_to(m);
+  const Square ksq = king_square(us);
+
+  if (is_en_passant(m)) {
+    const Square captured = to - pawn_push(us);
+    const Bitboard occ = (occupied ^ SQUARE_MASK[from] ^ SQUARE_MASK[captured]) | SQUARE_MASK[to];
+    return !slider_sees(ksq, occ, them);
+  }
+  if (is_castling(m)) return true;  // the generator checked the king's path
+  // The occupancy still holds the king on from; evasions already exclude
+  // the squares behind the king on a checker's line.
+  if (from == ksq) return !attacked_by(to, them, occupied);
+  return !(pinned & SQUARE_MASK[from]) || aligned(from, to, ksq);
+}
+
+// ---------------------------------------------------------------- inline placement updates
+
+inline void Position::put_piece(Piece p, Square s) {
+  const Bitboard b = SQUARE_MASK[s];
+  board[s] = p;
+  pieces_by_kind[kind_of(p)] |= b;
+  pieces_by_color[color_of(p)] |= b;
+  occupied |= b;
+  index[s] = piece_count[p];
+  piece_list[p][piece_count[p]++] = s;
+}
+
+inline void Position::remove_piece(Square s) {
+  const Piece p = board[s];
+  const Bitboard b = SQUARE_MASK[s];
+  pieces_by_kind[kind_of(p)] ^= b;
+  pieces_by_color[color_of(p)] ^= b;
+  occupied ^= b;
+  board[s] = PIECE_NONE;
+  const Square last = piece_list[p][--piece_count[p]];
+  index[last] = index[s];
+  piece_list[p][index[last]] = last;
+  piece_list[p][piece_count[p]] = SQ_NONE;
+}
+
+inline void Position::move_piece(Square from, Square to) {
+  const Piece p = board[from];
+  const Bitboard b = SQUARE_MASK[from] | SQUARE_MASK[to];
+  pieces_by_kind[kind_of(p)] ^= b;
+  pieces_by_color[color_of(p)] ^= b;
+  occupied ^= b;
+  board[from] = PIECE_NONE;
+  board[to] = p;
+  index[to] = index[from];
+  piece_list[p][index[to]] = to;
+}
