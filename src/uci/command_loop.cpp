@@ -13,6 +13,20 @@ void quit_command(LoopState& state, std::istringstream&) { state.quit = true; }
 
 void isready_command(LoopState&, std::istringstream&) { send_line("readyok"); }
 
+void ucinewgame_command(LoopState& state, std::istringstream&) { command_ucinewgame(state.game); }
+
+void position_command(LoopState& state, std::istringstream& words) {
+  command_position(state.game, words, option_int("UCI_Chess960") != 0);
+}
+
+void perft_command(LoopState& state, std::istringstream& words) { command_perft(state.game, words, std::cout); }
+
+void d_command(LoopState& state, std::istringstream&) { command_d(state.game, std::cout); }
+
+void flip_command(LoopState& state, std::istringstream&) { command_flip(state.game); }
+
+void key_command(LoopState& state, std::istringstream&) { command_key(state.game, std::cout); }
+
 // setoption name <name words> [value <value words>]: both parts are joined
 // with single blanks; no value presses a button by assigning "true".
 void setoption_command(LoopState&, std::istringstream& words) {
@@ -37,8 +51,14 @@ void uci_command(LoopState&, std::istringstream&) {
 // perft, d, flip, eval, key, uci: new commands go in at their place.
 constexpr CommandEntry COMMANDS[] = {
     {"quit", quit_command},
+    {"ucinewgame", ucinewgame_command},
     {"isready", isready_command},
+    {"position", position_command},
     {"setoption", setoption_command},
+    {"perft", perft_command},
+    {"d", d_command},
+    {"flip", flip_command},
+    {"key", key_command},
     {"uci", uci_command},
 };
 

@@ -10,10 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "uci/game.h"
+
 // ---------------------------------------------------------------- types
 
 // What the loop owns between commands.
+// Built after the start-up tables, since the game sets up the start position.
 struct LoopState {
+  Game game;
   bool quit = false;  // set by "quit" (and by the end of input); ends the loop
 };
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "board/bitboard.h"
+#include "board/position.h"
 #include "uci/command_loop.h"
 #include "uci/identification.h"
 
@@ -16,7 +17,11 @@ constexpr char USAGE_TEXT[] =
 
 // Every table the search reads without locks is filled here, before any
 // thread exists; later tables join this sequence in their order.
-void start_up() { init_bitboards(); }
+void start_up() {
+  init_bitboards();
+  init_zobrist();
+  init_piece_square_table();
+}
 
 }  // namespace
 
