@@ -3,8 +3,13 @@
 // the engine runs.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
+
+#include "core/types.h"
+
+class Position;
 
 class Log : public std::ofstream {
  public:
@@ -13,3 +18,9 @@ class Log : public std::ofstream {
   explicit Log(const std::string& file_name);
   ~Log();
 };
+
+// Appends one PV line (depth, score, time, nodes and the moves in SAN,
+// wrapped at 80 columns) to the file named by "Search Log Filename". pv is
+// ended by MOVE_NONE and legal in sequence from root, which is unchanged
+// afterwards. Callers check "Use Search Log" first.
+void log_pv_line(Position& root, int depth, Value value, std::int64_t time_ms, const Move* pv);
