@@ -71,6 +71,8 @@ class MaterialInfoTable : public SimpleHash<MaterialInfo, 8192> {
 
  private:
   void compute(MaterialInfo& e, const Position& pos) const;
+  static void set_generic_scaling(MaterialInfo& e, const Position& pos);
+  static void set_pawnless_factors(MaterialInfo& e, const Position& pos);
 
   std::unique_ptr<EndgameRegistry> registry_;
 };
