@@ -1,2 +1,35 @@
-// Placeholder entry point until the start-up sequence exists.
-int main() { return 0; }
+// Entry point: fill the global tables in their fixed order, print the banner,
+// then run the command loop (or the benchmark), and shut down.
+#include <iostream>
+#include <string_view>
+
+#include "board/bitboard.h"
+#include "uci/command_loop.h"
+#include "uci/identification.h"
+
+namespace {
+
+constexpr char USAGE_TEXT[] =
+    "\nUsage: brunvolt bench [hash size = 128] [threads = 1] "
+    "[limit = 12] [fen positions file = default] "
+    "[limited by depth, time, nodes or perft = depth]";
+
+// Every table the search reads without locks is filled here, before any
+// thread exists; later tables join this sequence in their order.
+void start_up() { init_bitboards(); }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  start_up();
+  std::cout << identification_text(false) << std::endl;
+
+  if (argc < 2) {
+    command_loop();
+  } else if (std::string_view(argv[1]) == "bench") {
+    // The benchmark is not part of this build yet: "bench" ends normally.
+  } else {
+    std::cerr << USAGE_TEXT << std::endl;
+  }
+  return 0;
+}

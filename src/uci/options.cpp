@@ -1,0 +1,184 @@
+#include "uci/options.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+// ---------------------------------------------------------------- options
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+int read_number(const EngineOption& option) {
+  if (option.type == "spin") return parse_option_int(option.current_value);
+  return option.current_value == "true" ? 1 : 0;
+}
+
+}  // namespace
+
+int parse_option_int(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // Accumulate as a negative number so INT_MIN is representable; clamp on overflow.
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 - (text[i] - '0');
+    if (value < -static_cast<long long>(INT_MAX) - 1) value = -static_cast<long long>(INT_MAX) - 1;
+  }
+  if (!negative) value = std::min(-value, static_cast<long long>(INT_MAX));
+  return int(value);
+}
+
+bool EngineOption::set_value(const std::string& text) {
+  if (text.empty()) return false;
+  const bool bool_kind = type == "check" || type == "button";
+  const bool bool_text = text == "true" || text == "false";
+  if (bool_kind != bool_text) return false;
+  if (type == "spin") {
+    const int n = parse_option_int(text);
+    if (n < min || n > max) return false;
+  }
+  current_value = text;
+  return true;
+}
+
+EngineOption check_option(bool default_value) {
+  const std::string text = default_value ? "true" : "false";
+  return EngineOption{text, text, "check", 0, 0, 0};
+}
+
+EngineOption string_option(const std::string& default_value) {
+  return EngineOption{default_value, default_value, "string", 0, 0, 0};
+}
+
+EngineOption spin_option(int default_value, int min, int max) {
+  const std::string text = std::to_string(default_value);
+  return EngineOption{text, text, "spin", min, max, 0};
+}
+
+EngineOption button_option() { return EngineOption{"false", "false", "button", 0, 0, 0}; }
+
+bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char ca = lower(a[i]);
+    const char cb = lower(b[i]);
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+// ---------------------------------------------------------------- table
+
+OptionTable::OptionTable(int processors) {
+  const int threads = std::clamp(processors, 1, MAX_OPTION_THREADS);
+  const int min_split_depth = threads > 7 ? 7 : 4;
+
+  add("Use Search Log", check_option(false));
+  add("Search Log Filename", string_option("SearchLog.txt"));
+  add("Book File", string_option("book.bin"));
+  add("Best Book Move", check_option(false));
+  add("Mobility (Middle Game)", spin_option(100, 0, 200));
+  add("Mobility (Endgame)", spin_option(100, 0, 200));
+  add("Passed Pawns (Middle Game)", spin_option(100, 0, 200));
+  add("Passed Pawns (Endgame)", spin_option(100, 0, 200));
+  add("Space", spin_option(100, 0, 200));
+  add("Aggressiveness", spin_option(100, 0, 200));
+  add("Cowardice", spin_option(100, 0, 200));
+  add("Min Split Depth", spin_option(min_split_depth, 4, 7));
+  add("Max Threads per Split Point", spin_option(5, 4, 8));
+  add("Threads", spin_option(threads, 1, MAX_OPTION_THREADS));
+  add("Use Sleeping Threads", check_option(false));
+  add("Hash", spin_option(32, 4, 8192));
+  add("Clear Hash", button_option());
+  add("Ponder", check_option(true));
+  add("OwnBook", check_option(true));
+  add("MultiPV", spin_option(1, 1, 500));
+  add("Skill Level", spin_option(20, 0, 20));
+  add("Emergency Move Horizon", spin_option(40, 0, 50));
+  add("Emergency Base Time", spin_option(200, 0, 30000));
+  add("Emergency Move Time", spin_option(70, 0, 5000));
+  add("Minimum Thinking Time", spin_option(20, 0, 5000));
+  add("UCI_Chess960", check_option(false));
+  add("UCI_AnalyseMode", check_option(false));
+}
+
+void OptionTable::add(const std::string& name, EngineOption option) {
+  std::lock_guard<std::mutex> guard(lock);
+  const auto it = entries.find(name);
+  // A repeated name replaces the option but keeps its listing place.
+  option.idx = it == entries.end() ? entries.size() : it->second.idx;
+  entries.insert_or_assign(name, std::move(option));
+}
+
+bool OptionTable::contains(std::string_view name) const {
+  std::lock_guard<std::mutex> guard(lock);
+  return entries.find(name) != entries.end();
+}
+
+std::size_t OptionTable::size() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return entries.size();
+}
+
+std::optional<EngineOption> OptionTable::find(std::string_view name) const {
+  std::lock_guard<std::mutex> guard(lock);
+  const auto it = entries.find(name);
+  if (it == entries.end()) return std::nullopt;
+  return it->second;
+}
+
+bool OptionTable::set_value(std::string_view name, const std::string& text) {
+  std::lock_guard<std::mutex> guard(lock);
+  const auto it = entries.find(name);
+  if (it == entries.end()) return false;
+  it->second.set_value(text);
+  return true;
+}
+
+int OptionTable::read_int(std::string_view name) const {
+  const std::optional<EngineOption> option = find(name);
+  return option ? read_number(*option) : 0;
+}
+
+bool OptionTable::read_bool(std::string_view name) const { return read_int(name) != 0; }
+
+std::string OptionTable::read_text(std::string_view name) const {
+  const std::optional<EngineOption> option = find(name);
+  return option ? option->current_value : std::string();
+}
+
+std::string OptionTable::uci_listing() const {
+  std::lock_guard<std::mutex> guard(lock);
+  std::vector<const std::pair<const std::string, EngineOption>*> ordered(entries.size());
+  for (const auto& entry : entries) ordered[entry.second.idx] = &entry;
+
+  std::string text;
+  for (const auto* entry : ordered) {
+    const EngineOption& o = entry->second;
+    text += "\noption name " + entry->first + " type " + o.type;
+    if (o.type != "button") text += " default " + o.default_value;
+    if (o.type == "spin") text += " min " + std::to_string(o.min) + " max " + std::to_string(o.max);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- global
+
+int online_processors() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : int(std::min<long>(n, INT_MAX));
+}
+
+OptionTable options(online_processors());
+
+int option_int(std::string_view name) { return options.read_int(name); }
+bool option_bool(std::string_view name) { return options.read_bool(name); }
+std::string option_text(std::string_view name) { return options.read_text(name); }

@@ -1,0 +1,95 @@
+// The UCI options: every run-time setting of the engine, stored as text and
+// converted by whoever reads it. One process-wide table, `options`, is built
+// by a static initialiser with the defaults and never shrinks.
+//
+// The command loop may change an option while a search thread reads one, so
+// the table serialises every access with its own mutex and hands out copies.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------- constants
+
+constexpr int MAX_OPTION_THREADS = 32;
+
+// ---------------------------------------------------------------- types
+
+struct EngineOption {
+  std::string default_value;
+  std::string current_value;
+  std::string type;  // "check", "spin", "string" or "button"
+  int min = 0;
+  int max = 0;
+  std::size_t idx = 0;  // listing position: options in the table before this one
+
+  // Replaces current_value when the text suits the option's kind (and range,
+  // for a spin); otherwise leaves it alone. Returns whether it was taken.
+  bool set_value(const std::string& text);
+};
+
+// The four kinds; OptionTable::add gives each its idx when it is stored.
+EngineOption check_option(bool default_value);
+EngineOption string_option(const std::string& default_value);
+EngineOption spin_option(int default_value, int min, int max);
+EngineOption button_option();
+
+// Orders names letter by letter after lower-casing, a prefix first, so that
+// "hash", "HASH" and "Hash" are one key.
+struct CaseInsensitiveLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const;
+};
+
+class OptionTable {
+ public:
+  OptionTable() = default;
+  // The engine's 27 options with their defaults; "Threads" and "Min Split
+  // Depth" follow the given processor count.
+  explicit OptionTable(int online_processors);
+  OptionTable(const OptionTable&) = delete;
+  OptionTable& operator=(const OptionTable&) = delete;
+
+  // Stores `option` under `name` with idx = the number of options so far
+  // (a name already present is replaced in its old place).
+  void add(const std::string& name, EngineOption option);
+
+  bool contains(std::string_view name) const;
+  std::size_t size() const;
+  // A copy of the option, or nothing for an unknown name (never inserts).
+  std::optional<EngineOption> find(std::string_view name) const;
+  // Offers `text` to the option's set_value. Returns false only when no such
+  // option exists; a value the option rejects still returns true.
+  bool set_value(std::string_view name, const std::string& text);
+
+  // Readers; an unknown name reads as 0, false and "".
+  int read_int(std::string_view name) const;
+  bool read_bool(std::string_view name) const;
+  std::string read_text(std::string_view name) const;
+
+  // One "\noption name ..." line per option, in creation order.
+  std::string uci_listing() const;
+
+ private:
+  mutable std::mutex lock;
+  std::map<std::string, EngineOption, CaseInsensitiveLess> entries;
+};
+
+// ---------------------------------------------------------------- functions
+
+extern OptionTable options;
+
+// Number the "Threads" default comes from: processors online now, at least 1.
+int online_processors();
+
+// Decimal reading used for spin values: leading blanks and a sign allowed,
+// stops at the first non-digit, no digits gives 0; saturates at the int range.
+int parse_option_int(std::string_view text);
+
+int option_int(std::string_view name);
+bool option_bool(std::string_view name);
+std::string option_text(std::string_view name);

@@ -1,0 +1,24 @@
+// Runs the built engine as a child process for end-to-end tests: feeds it a
+// given standard input, collects standard output and standard error, and
+// waits for it to exit. A run that outlives its time limit is killed, so a
+// hang fails the test instead of blocking the suite.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct EngineRun {
+  std::string out;
+  std::string err;
+  int exit_status = -1;    // the exit code, or 128 + signal number when killed by a signal
+  bool timed_out = false;  // killed because the time limit passed
+};
+
+// Starts BRUNVOLT_BINARY with `args` (no shell), writes `input` to its
+// standard input and then closes it.
+EngineRun run_engine(std::string_view input, const std::vector<std::string>& args = {},
+                     int time_limit_ms = 60000);
+
+// The first line the engine prints on every start.
+inline constexpr char BANNER[] = "Brunvolt 2.2.2 QZ 64bit SSE4.2 by Ardenquill\n";

@@ -1,0 +1,179 @@
+// End-to-end transcripts: the built engine, fed whole UCI sessions through
+// its standard input, must print exactly the expected text.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+// Runs a session and checks the common frame: banner first, nothing on
+// standard error, normal exit. Returns what follows the banner.
+std::string session(std::string_view input) {
+  const EngineRun run = run_engine(input);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  if (run.out.rfind(BANNER, 0) != 0) {
+    ADD_FAILURE() << "no banner in: " << run.out.substr(0, 200);
+    return run.out;
+  }
+  return run.out.substr(std::string_view(BANNER).size());
+}
+
+std::string expected_uci_reply() {
+  const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  const long threads = std::clamp(cpus, 1L, 32L);
+  const long min_split = threads > 7 ? 7 : 4;
+  return "id name Brunvolt 2.2.2 QZ 64bit SSE4.2\n"
+         "id author Ardenquill\n"
+         "\n"
+         "option name Use Search Log type check default false\n"
+         "option name Search Log Filename type string default SearchLog.txt\n"
+         "option name Book File type string default book.bin\n"
+         "option name Best Book Move type check default false\n"
+         "option name Mobility (Middle Game) type spin default 100 min 0 max 200\n"
+         "option name Mobility (Endgame) type spin default 100 min 0 max 200\n"
+         "option name Passed Pawns (Middle Game) type spin default 100 min 0 max 200\n"
+         "option name Passed Pawns (Endgame) type spin default 100 min 0 max 200\n"
+         "option name Space type spin default 100 min 0 max 200\n"
+         "option name Aggressiveness type spin default 100 min 0 max 200\n"
+         "option name Cowardice type spin default 100 min 0 max 200\n"
+         "option name Min Split Depth type spin default " + std::to_string(min_split) + " min 4 max 7\n"
+         "option name Max Threads per Split Point type spin default 5 min 4 max 8\n"
+         "option name Threads type spin default " + std::to_string(threads) + " min 1 max 32\n"
+         "option name Use Sleeping Threads type check default false\n"
+         "option name Hash type spin default 32 min 4 max 8192\n"
+         "option name Clear Hash type button\n"
+         "option name Ponder type check default true\n"
+         "option name OwnBook type check default true\n"
+         "option name MultiPV type spin default 1 min 1 max 500\n"
+         "option name Skill Level type spin default 20 min 0 max 20\n"
+         "option name Emergency Move Horizon type spin default 40 min 0 max 50\n"
+         "option name Emergency Base Time type spin default 200 min 0 max 30000\n"
+         "option name Emergency Move Time type spin default 70 min 0 max 5000\n"
+         "option name Minimum Thinking Time type spin default 20 min 0 max 5000\n"
+         "option name UCI_Chess960 type check default false\n"
+         "option name UCI_AnalyseMode type check default false\n"
+         "uciok\n";
+}
+
+TEST(UciTranscript, BannerIsTheOnlyOutputBeforeQuit) {
+  const EngineRun run = run_engine("quit\nisready\n");
+  EXPECT_EQ(run.out, BANNER);  // nothing after "quit" is read
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(UciTranscript, UciListsIdentificationAndEveryOptionInCreationOrder) {
+  EXPECT_EQ(session("uci\nquit\n"), expected_uci_reply());
+}
+
+TEST(UciTranscript, CommandsAnswerInOrder) {
+  struct Case {
+    std::string input, output;
+  };
+  const std::vector<Case> cases = {
+      {"isready\n", "readyok\n"},
+      {"isready\nisready\nquit\n", "readyok\nreadyok\n"},
+      {"foo bar  baz\n", "Unknown command: foo bar  baz\n"},
+      {"ISREADY\n", "Unknown command: ISREADY\n"},  // command words are case-sensitive
+      {"isreadyx\nuciok\n", "Unknown command: isreadyx\nUnknown command: uciok\n"},
+      {"  isready  extra words\n", "readyok\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(session(c.input), c.output) << c.input;
+}
+
+TEST(UciTranscript, SetoptionReportsOnlyUnknownNames) {
+  struct Case {
+    std::string input, output;
+  };
+  const std::vector<Case> cases = {
+      {"setoption name Hash value 64\n", ""},
+      {"setoption name hash value 64\n", ""},
+      {"setoption name HASH value 2\n", ""},        // out of range: ignored silently
+      {"setoption name Hash value 64MB\n", ""},
+      {"setoption name Clear Hash\n", ""},          // a button press
+      {"setoption name clear hash value\n", ""},
+      {"setoption name Book File value my book.bin\n", ""},
+      {"setoption name Ponder value yes\n", ""},
+      {"setoption name Nonsense value 3\n", "No such option: Nonsense\n"},
+      {"setoption name No  Such   Thing value 1 2\n", "No such option: No Such Thing\n"},
+      {"setoption name Hash Table value 64\n", "No such option: Hash Table\n"},
+      {"setoption name Has value 64\n", "No such option: Has\n"},
+      {"setoption\n", "No such option: \n"},
+      {"setoption name\n", "No such option: \n"},
+      {"setoption name value 5\n", "No such option: \n"},
+      {"setoption Hash value 64\n", "No such option: \n"},  // the first word stands for "name"
+  };
+  for (const Case& c : cases) EXPECT_EQ(session(c.input + "isready\n"), c.output + "readyok\n") << c.input;
+}
+
+TEST(UciTranscript, EndOfInputActsAsQuit) {
+  EXPECT_EQ(session(""), "");
+  EXPECT_EQ(session("isready"), "readyok\n");  // last line without a newline still counts
+  EXPECT_EQ(session("isready\n"), "readyok\n");
+}
+
+TEST(UciTranscript, SurvivesBadInput) {
+  struct Case {
+    std::string name, input, output;
+  };
+  const std::string nul_line("is\0ready\n\0isready\n", 18);
+  const std::vector<Case> cases = {
+      {"empty lines", "\n\n\n", ""},
+      {"blank lines", "   \n\t\n", ""},
+      {"CRLF line ends", "isready\r\n\r\nfoo\r\n", "readyok\nUnknown command: foo\n"},
+      {"carriage returns inside", "setoption name Hash\rvalue 64\r\r\n", ""},
+      {"NUL bytes", nul_line, "Unknown command: is ready\nreadyok\n"},
+      {"other control bytes", "\x01\x1b[2Jisready\x7f\n", "Unknown command:   [2Jisready \n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(session(c.input + "isready\n"), c.output + "readyok\n") << c.name;
+}
+
+TEST(UciTranscript, SurvivesBinaryGarbage) {
+  std::string garbage;
+  unsigned x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    garbage += char(x >> 16);
+  }
+  const std::string out = session(garbage + "\nisready\n");
+  ASSERT_GE(out.size(), 8u);
+  EXPECT_EQ(out.substr(out.size() - 8), "readyok\n");
+}
+
+TEST(UciTranscript, HandlesMegabyteLines) {
+  const std::string word(1 << 20, 'x');
+  EXPECT_EQ(session(word + "\nisready\n"), "Unknown command: " + word + "\nreadyok\n");
+
+  const std::string digits(1 << 20, '9');
+  EXPECT_EQ(session("setoption name Hash value " + digits + "\nisready\n"), "readyok\n");
+  EXPECT_EQ(session("setoption name " + word + " value 1\nisready\n"), "No such option: " + word + "\nreadyok\n");
+}
+
+TEST(UciCommandLine, BenchEndsNormallyAfterTheBanner) {
+  const EngineRun run = run_engine("isready\n", {"bench"});
+  EXPECT_EQ(run.out, BANNER);
+  EXPECT_EQ(run.exit_status, 0);
+}
+
+TEST(UciCommandLine, OtherArgumentsPrintTheUsageText) {
+  const std::string usage =
+      "\nUsage: brunvolt bench [hash size = 128] [threads = 1] [limit = 12] "
+      "[fen positions file = default] [limited by depth, time, nodes or perft = depth]\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"help"}, {"uci", "bench"}, {""}}) {
+    const EngineRun run = run_engine("isready\n", args);
+    EXPECT_EQ(run.out, BANNER) << args[0];  // the loop does not run
+    EXPECT_EQ(run.err, usage) << args[0];
+    EXPECT_EQ(run.exit_status, 0) << args[0];
+    EXPECT_FALSE(run.timed_out);
+  }
+}
+
+}  // namespace
