@@ -112,12 +112,13 @@ ScaleFactor scale_factor_of(const Position& pos, const EvalScratch& ei, Score sc
   return sf;
 }
 
-// Rounded to a multiple of 8, ties upward, so tiny differences do not steer the search.
 Value blend(Score score, int phase, ScaleFactor sf) {
   const int ev = score_eg(score) * sf / 64;
-  const int r = (score_mg(score) * phase + ev * (128 - phase)) / 128;
-  return (r + 4) & ~7;
+  return (score_mg(score) * phase + ev * (128 - phase)) / 128;
 }
+
+// To a multiple of 8, ties upward, so tiny differences do not steer the search.
+Value round_to_grain(Value r) { return (r + 4) & ~7; }
 
 void trace_late_terms(const Position& pos, const EvalScratch& ei, Score score, const int space[2]) {
   const Score space_weight = EVAL_WEIGHTS[WEIGHT_SPACE];
@@ -168,13 +169,14 @@ Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out) {
 
   const ScaleFactor sf = scale_factor_of(pos, ei, score);
   const int phase = ei.material->game_phase();
-  const Value v = blend(score, phase, sf);
+  const Value r = blend(score, phase, sf);
+  const Value v = round_to_grain(r);
 
   if constexpr (TRACE) {
     trace_late_terms(pos, ei, score, space);
     write_trace_totals(margins, phase, sf, v);
   }
-  if (out) *out = EvalBreakdown{false, score, sf, phase, v, {margins[WHITE], margins[BLACK]}};
+  if (out) *out = EvalBreakdown{false, score, sf, phase, r, v, {margins[WHITE], margins[BLACK]}};
 
   margin = margins[pos.side_to_move()];
   return pos.side_to_move() == WHITE ? v : -v;

@@ -15,6 +15,7 @@ struct EvalBreakdown {
   Score total = SCORE_ZERO;   // White's point of view, before scaling
   ScaleFactor scale_factor = SCALE_NORMAL;
   int phase = 0;
+  Value blended = VALUE_ZERO;      // White's point of view, before rounding to a multiple of 8
   Value white_value = VALUE_ZERO;  // blended and rounded, White's point of view
   Value margins[2] = {0, 0};
 };
