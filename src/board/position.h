@@ -156,10 +156,23 @@ class Position {
   bool is_ok() const;
 
  private:
+  // Placement updates shared by set-up and make/unmake (defined below so that
+  // make_move inlines them). Removal moves the list's last entry into the
+  // freed slot; insertion appends; move generation follows that order.
   void put_piece(Piece p, Square s);
   void remove_piece(Square s);
   void move_piece(Square from, Square to);
   void do_castling(Square king_from, Square rook_from, bool undo);
+  void make_castling_move(Move m, Key k);
+
+  // Set-up helpers: read_fen parses into a cleared object without checking,
+  // is_valid_setup decides whether the result may be used.
+  bool read_fen(std::string_view fen, bool is_chess960);
+  void read_castling_letter(char letter);
+  bool ep_square_possible(Square ep) const;
+  bool is_valid_setup() const;
+  void set_state_from_scratch();
+  void copy_fields(const Position& source);
 
   Piece board[64];
   Bitboard pieces_by_kind[8];
@@ -169,7 +182,7 @@ class Position {
   Square piece_list[16][16];
   int index[64];
   int castling_mask[64];
-  Square castling_rook[16];
+  Square castling_rook[16] = {};
   PositionState start_state;
   std::uint64_t nodes;
   int setup_ply = 0;
@@ -178,3 +191,40 @@ class Position {
   PositionState* st;
   bool chess960 = false;
 };
+
+// ---------------------------------------------------------------- inline placement updates
+
+inline void Position::put_piece(Piece p, Square s) {
+  const Bitboard b = SQUARE_MASK[s];
+  board[s] = p;
+  pieces_by_kind[kind_of(p)] |= b;
+  pieces_by_color[color_of(p)] |= b;
+  occupied |= b;
+  index[s] = piece_count[p];
+  piece_list[p][piece_count[p]++] = s;
+}
+
+inline void Position::remove_piece(Square s) {
+  const Piece p = board[s];
+  const Bitboard b = SQUARE_MASK[s];
+  pieces_by_kind[kind_of(p)] ^= b;
+  pieces_by_color[color_of(p)] ^= b;
+  occupied ^= b;
+  board[s] = PIECE_NONE;
+  const Square last = piece_list[p][--piece_count[p]];
+  index[last] = index[s];
+  piece_list[p][index[last]] = last;
+  piece_list[p][piece_count[p]] = SQ_NONE;
+}
+
+inline void Position::move_piece(Square from, Square to) {
+  const Piece p = board[from];
+  const Bitboard b = SQUARE_MASK[from] | SQUARE_MASK[to];
+  pieces_by_kind[kind_of(p)] ^= b;
+  pieces_by_color[color_of(p)] ^= b;
+  occupied ^= b;
+  board[from] = PIECE_NONE;
+  board[to] = p;
+  index[to] = index[from];
+  piece_list[p][index[to]] = to;
+}

@@ -1,0 +1,213 @@
+// Reading and writing FEN text.
+//
+// A FEN is parsed into a scratch position and copied in only when it passed
+// is_valid_setup, so a refused text leaves the position exactly as it was.
+// Reading choices: white space before every field is skipped; a missing side
+// field means White; missing counters mean halfmove clock 0 and full-move
+// number 1; counters are clamped to 0..MAX_COUNTER (a negative clock or a
+// huge move number would otherwise overflow later arithmetic).
+#include <cctype>
+
+#include "board/position.h"
+
+namespace {
+
+constexpr long MAX_COUNTER = 1 << 20;
+
+bool is_blank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
+
+// Reads characters of one FEN text; every field reader starts at pos.
+struct FenReader {
+  std::string_view text;
+  std::size_t pos = 0;
+
+  bool at_end() const { return pos >= text.size(); }
+  char peek() const { return at_end() ? '\0' : text[pos]; }
+  char next() { return at_end() ? '\0' : text[pos++]; }
+  void skip_blanks() {
+    while (!at_end() && is_blank(text[pos])) ++pos;
+  }
+
+  // An optionally signed decimal number; false when there is none.
+  bool read_counter(long& value) {
+    skip_blanks();
+    const bool negative = peek() == '-';
+    if (negative || peek() == '+') ++pos;
+    if (!std::isdigit(static_cast<unsigned char>(peek()))) return false;
+    long v = 0;
+    while (std::isdigit(static_cast<unsigned char>(peek()))) v = std::min(v * 10 + (next() - '0'), MAX_COUNTER);
+    value = std::max(negative ? -v : v, 0L);
+    return true;
+  }
+};
+
+Piece piece_from_char(char ch) {
+  for (int p = W_PAWN; p <= B_KING; ++p)
+    if (PIECE_CHARS[p] == ch && kind_of(Piece(p)) != PIECE_TYPE_NONE) return Piece(p);
+  return PIECE_NONE;
+}
+
+}  // namespace
+
+bool Position::set_from_fen(std::string_view fen, bool is_chess960) {
+  Position scratch;
+  scratch.owner_thread = owner_thread;
+  if (!scratch.read_fen(fen, is_chess960)) return false;
+  copy_for_thread(scratch, owner_thread);
+  return true;
+}
+
+// Parses into this freshly constructed object. Returns false as soon as the
+// placement does not fit the board or the lists, and after parsing when
+// is_valid_setup refuses the result.
+bool Position::read_fen(std::string_view fen, bool is_chess960) {
+  FenReader in{fen};
+  in.skip_blanks();
+
+  // Placement from a8 down; "/" moves to the first file of the next rank
+  // (from an unfinished rank it skips one rank, as the square arithmetic does).
+  int sq = SQ_A8, rank_start = SQ_A8;
+  int side_count[2] = {0, 0};
+  while (!in.at_end() && !is_blank(in.peek())) {
+    const char ch = in.next();
+    if (ch >= '0' && ch <= '9') {
+      sq += ch - '0';
+      if (sq - rank_start > 8) return false;
+    } else if (ch == '/') {
+      sq = (sq & ~7) - 16;
+      rank_start = sq;
+      if (sq < 0) return false;
+    } else if (const Piece p = piece_from_char(ch); p != PIECE_NONE) {
+      if (sq - rank_start >= 8 || side_count[color_of(p)] == 16) return false;
+      ++side_count[color_of(p)];
+      put_piece(p, Square(sq++));
+    }
+  }
+
+  in.skip_blanks();
+  side = in.at_end() || in.next() == 'w' ? WHITE : BLACK;
+  in.next();  // the separating blank
+
+  in.skip_blanks();
+  while (!in.at_end() && !is_blank(in.peek())) read_castling_letter(in.next());
+
+  in.skip_blanks();
+  if (const char file = in.next(); file >= 'a' && file <= 'h') {
+    const char rank = in.next();
+    if (rank == '3' || rank == '6') {
+      const Square ep = make_square(File(file - 'a'), Rank(rank - '1'));
+      if (ep_square_possible(ep)) st->ep_square = ep;
+    }
+  }
+
+  long halfmove = 0, fullmove = 1;
+  if (in.read_counter(halfmove)) in.read_counter(fullmove);
+  st->halfmove_clock = int(halfmove);
+  setup_ply = std::max(2 * (int(fullmove) - 1), 0) + (side == BLACK);
+
+  if (!is_valid_setup()) return false;
+  chess960 = is_chess960;
+  set_state_from_scratch();
+  return true;
+}
+
+// One castling letter: "K"/"Q" take the first rook from the h-/a-file edge,
+// "A".."H" the rook on that file. A letter whose king is not on its back rank,
+// whose rook is missing or on the wrong side of the king, or whose right is
+// already present is ignored.
+void Position::read_castling_letter(char letter) {
+  const Color c = std::islower(static_cast<unsigned char>(letter)) ? BLACK : WHITE;
+  const char up = char(std::toupper(static_cast<unsigned char>(letter)));
+  if (piece_count[make_piece(c, KING)] != 1) return;
+  const Square ksq = king_square(c);
+  if (relative_rank(c, ksq) != RANK_1) return;
+
+  const Piece rook = make_piece(c, ROOK);
+  const Rank back = rank_of(ksq);
+  Square rsq = SQ_NONE;
+  if (up == 'K') {
+    for (int f = FILE_H; f >= FILE_A && rsq == SQ_NONE; --f)
+      if (board[make_square(File(f), back)] == rook) rsq = make_square(File(f), back);
+    if (rsq == SQ_NONE || rsq < ksq) return;
+  } else if (up == 'Q') {
+    for (int f = FILE_A; f <= FILE_H && rsq == SQ_NONE; ++f)
+      if (board[make_square(File(f), back)] == rook) rsq = make_square(File(f), back);
+    if (rsq == SQ_NONE || rsq > ksq) return;
+  } else if (up >= 'A' && up <= 'H') {
+    rsq = make_square(File(up - 'A'), back);
+    if (board[rsq] != rook) return;
+  } else {
+    return;
+  }
+
+  const int right = rsq < ksq ? (WHITE_QUEENSIDE << c) : (WHITE_KINGSIDE << c);
+  if (!(st->castling_rights & right)) add_castling_right(c, rsq);
+}
+
+// An en-passant square is kept only when a double push can have just passed
+// it and a pawn of the side to move can take there: the enemy pawn stands in
+// front of it, it and the square behind it are empty.
+bool Position::ep_square_possible(Square ep) const {
+  const Color us = side, them = opposite(side);
+  if (relative_rank(us, ep) != RANK_6) return false;
+  return board[ep - pawn_push(us)] == make_piece(them, PAWN) && board[ep] == PIECE_NONE &&
+         board[ep + pawn_push(us)] == PIECE_NONE &&
+         (STEP_ATTACKS[make_piece(them, PAWN)][ep] & pieces(PAWN, us)) != 0;
+}
+
+// Positions the engine cannot work with safely: kings missing or doubled,
+// pawns on the first or last rank, or the side not to move in check (its
+// king could be captured). Placement overflow is refused while parsing.
+bool Position::is_valid_setup() const {
+  if (piece_count[W_KING] != 1 || piece_count[B_KING] != 1) return false;
+  if (pieces(PAWN) & (RANK_MASK[RANK_1] | RANK_MASK[RANK_8])) return false;
+  return (attackers_to(king_square(opposite(side))) & pieces(side)) == 0;
+}
+
+std::string Position::to_fen() const {
+  std::string fen;
+  for (int r = RANK_8; r >= RANK_1; --r) {
+    int empty = 0;
+    for (int f = FILE_A; f <= FILE_H; ++f) {
+      const Piece p = board[make_square(File(f), Rank(r))];
+      if (p == PIECE_NONE) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += PIECE_CHARS[p];
+    }
+    if (empty) fen += char('0' + empty);
+    if (r > RANK_1) fen += '/';
+  }
+
+  fen += side == WHITE ? " w " : " b ";
+  const std::size_t rights_start = fen.size();
+  constexpr struct {
+    int right;
+    char letter;
+  } ORDER[] = {{WHITE_KINGSIDE, 'K'}, {WHITE_QUEENSIDE, 'Q'}, {BLACK_KINGSIDE, 'k'}, {BLACK_QUEENSIDE, 'q'}};
+  for (const auto& [right, letter] : ORDER) {
+    if (!can_castle(right)) continue;
+    if (!chess960) {
+      fen += letter;
+    } else {
+      const char file_letter = char('a' + file_of(castling_rook[right]));
+      fen += (right & (WHITE_KINGSIDE | WHITE_QUEENSIDE)) ? char(std::toupper(file_letter)) : file_letter;
+    }
+  }
+  if (fen.size() == rights_start) fen += '-';
+
+  if (st->ep_square == SQ_NONE) {
+    fen += " - ";
+  } else {
+    char text[2];
+    square_text(st->ep_square, text);
+    fen += ' ';
+    fen.append(text, 2);
+    fen += ' ';
+  }
+  fen += std::to_string(st->halfmove_clock) + ' ' + std::to_string((setup_ply - (side == BLACK)) / 2 + 1);
+  return fen;
+}

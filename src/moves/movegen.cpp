@@ -1,0 +1,100 @@
+// The non-evasion generators (captures, quiets, both together), the legal
+// filter and the explicit instantiations every caller links against.
+#include "moves/movegen.h"
+
+#include "moves/movegen_internal.h"
+
+using namespace movegen_detail;
+
+namespace {
+
+// Queen promotions, pawn captures, en passant, then the pieces and the king
+// onto enemy pieces.
+template <Color Us>
+ScoredMove* generate_captures(const Position& pos, ScoredMove* list) {
+  constexpr Color Them = Us == WHITE ? BLACK : WHITE;
+  const Bitboard enemies = pos.pieces(Them);
+  list = pawn_promotions<Us, PROMOTE_QUEEN>(pos, enemies, ~pos.pieces(), list);
+  list = pawn_captures<Us>(pos, enemies, list);
+  list = pawn_en_passant<Us>(pos, list);
+  list = knights_to_queens(pos, Us, enemies, list);
+  return king_moves(pos, Us, enemies, list);
+}
+
+// Pushes, under-promotions, the pieces and the king onto empty squares, then
+// castling.
+template <Color Us>
+ScoredMove* generate_quiets(const Position& pos, ScoredMove* list) {
+  constexpr Color Them = Us == WHITE ? BLACK : WHITE;
+  const Bitboard empty = ~pos.pieces();
+  list = pawn_pushes<Us>(pos, empty, list);
+  list = pawn_promotions<Us, PROMOTE_UNDER>(pos, pos.pieces(Them), empty, list);
+  list = knights_to_queens(pos, Us, empty, list);
+  list = king_moves(pos, Us, empty, list);
+  return castling_moves<Us>(pos, list);
+}
+
+// Captures and quiets in one pass, in the one order the search relies on.
+template <Color Us>
+ScoredMove* generate_all(const Position& pos, ScoredMove* list) {
+  constexpr Color Them = Us == WHITE ? BLACK : WHITE;
+  const Bitboard enemies = pos.pieces(Them);
+  const Bitboard empty = ~pos.pieces();
+  const Bitboard target = enemies | empty;
+  list = pawn_pushes<Us>(pos, empty, list);
+  list = pawn_promotions<Us, PROMOTE_ALL>(pos, enemies, empty, list);
+  list = pawn_captures<Us>(pos, enemies, list);
+  list = pawn_en_passant<Us>(pos, list);
+  list = knights_to_queens(pos, Us, target, list);
+  list = king_moves(pos, Us, target, list);
+  return castling_moves<Us>(pos, list);
+}
+
+template <Color Us, GenKind K>
+ScoredMove* generate_for(const Position& pos, ScoredMove* list) {
+  if constexpr (K == GEN_CAPTURES) return generate_captures<Us>(pos, list);
+  else if constexpr (K == GEN_QUIETS) return generate_quiets<Us>(pos, list);
+  else if constexpr (K == GEN_EVASIONS) return generate_evasions<Us>(pos, list);
+  else if constexpr (K == GEN_ALL) return generate_all<Us>(pos, list);
+  else return generate_checks<Us>(pos, list);
+}
+
+// Only king moves, en-passant captures and moves of pinned pieces can fail
+// legal_given_pins; every other generated move passes it, so the others are
+// accepted without the call.
+inline bool needs_legality_test(Move m, Square king, Bitboard pinned) {
+  const Square from = move_from(m);
+  return from == king || (pinned & SQUARE_MASK[from]) || is_en_passant(m);
+}
+
+// A rejected move is replaced by the last entry and the same slot is tested
+// again, so the survivors keep a fixed, reproducible order.
+ScoredMove* generate_legal(const Position& pos, ScoredMove* list) {
+  const Bitboard pinned = pos.pinned_pieces();
+  const Square king = pos.king_square(pos.side_to_move());
+  ScoredMove* end = pos.side_to_move() == WHITE
+                        ? (pos.in_check() ? generate_evasions<WHITE>(pos, list) : generate_all<WHITE>(pos, list))
+                        : (pos.in_check() ? generate_evasions<BLACK>(pos, list) : generate_all<BLACK>(pos, list));
+  while (list != end) {
+    if (needs_legality_test(list->move, king, pinned) && !pos.legal_given_pins(list->move, pinned))
+      list->move = (--end)->move;
+    else
+      ++list;
+  }
+  return end;
+}
+
+}  // namespace
+
+template <GenKind K>
+ScoredMove* generate(const Position& pos, ScoredMove* list) {
+  if constexpr (K == GEN_LEGAL) return generate_legal(pos, list);
+  else return pos.side_to_move() == WHITE ? generate_for<WHITE, K>(pos, list) : generate_for<BLACK, K>(pos, list);
+}
+
+template ScoredMove* generate<GEN_CAPTURES>(const Position&, ScoredMove*);
+template ScoredMove* generate<GEN_QUIETS>(const Position&, ScoredMove*);
+template ScoredMove* generate<GEN_EVASIONS>(const Position&, ScoredMove*);
+template ScoredMove* generate<GEN_ALL>(const Position&, ScoredMove*);
+template ScoredMove* generate<GEN_CHECKS>(const Position&, ScoredMove*);
+template ScoredMove* generate<GEN_LEGAL>(const Position&, ScoredMove*);
