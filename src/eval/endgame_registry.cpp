@@ -1,5 +1,6 @@
 // The endgame registry: the codes with specialised knowledge, keyed by the
 // material key of a position holding exactly that material.
+#include <algorithm>
 #include <cctype>
 
 #include "board/position.h"
@@ -21,19 +22,33 @@ std::string fen_of_code(std::string_view code, Color c) {
   return fen;
 }
 
+// The key of the position that FEN describes. The board's FEN reader refuses
+// pawns on the eighth rank, so the piece letters are counted here and fed
+// to the same formula the position uses: the keys of the first count
+// squares of each piece.
 Key material_key_of_code(std::string_view code, Color c) {
   const std::string fen = fen_of_code(code, c);
   if (fen.empty()) return 0;
-  Position pos;
-  if (!pos.set_from_fen(fen, false)) return 0;
-  return pos.material_key();
+  const std::string_view placement = std::string_view(fen).substr(0, fen.find(' '));
+  Key key = 0;
+  for (const Color side : {WHITE, BLACK})
+    for (PieceType pt = PAWN; pt <= QUEEN; ++pt) {
+      const Piece p = make_piece(side, pt);
+      const auto count = std::count(placement.begin(), placement.end(), PIECE_CHARS[p]);
+      for (int i = 0; i < count; ++i) key ^= ZOBRIST_PSQ[p][i];
+    }
+  return key;
 }
 
 template <EndgameType E>
 void EndgameRegistry::add(std::string_view code) {
   auto& functions = E < SCALING_FUNCTIONS ? value_functions_ : scale_functions_;
-  functions[material_key_of_code(code, WHITE)] = std::make_unique<Endgame<E>>(WHITE);
-  functions[material_key_of_code(code, BLACK)] = std::make_unique<Endgame<E>>(BLACK);
+  for (const Color c : {WHITE, BLACK}) {
+    // Key 0 belongs to the bare kings; a code that failed to give a key
+    // must not claim it.
+    const Key key = material_key_of_code(code, c);
+    if (key != 0) functions[key] = std::make_unique<Endgame<E>>(c);
+  }
 }
 
 EndgameRegistry::EndgameRegistry() {

@@ -120,6 +120,7 @@ class EndgameRegistry {
 // eight letters gives an empty text.
 std::string fen_of_code(std::string_view code, Color c);
 
-// The material key of the position read from fen_of_code; 0 for a code
-// without a FEN.
+// The material key of the position fen_of_code describes (kings take no
+// part, so it equals the key of any position with that material); 0 for a
+// code without a FEN.
 Key material_key_of_code(std::string_view code, Color c);
