@@ -88,6 +88,23 @@ TEST_F(Evaluate, RookOnSeventhNeedsTheEnemyKingOnItsLastRank) {
   EXPECT_EQ(traced(WHITE, ROOK), pack_score(43, 43));
 }
 
+TEST_F(Evaluate, KingDangerNeedsAQueenWithARooksWorthBesideIt) {
+  // Knight g4 and queen h4 both reach the squares around White's king g1,
+  // whose shelter is f2, g2, h2: 3 x 64 = 192.
+  set("r5k1/5ppp/8/8/6nq/8/5PPP/6K1 w - - 0 1");
+  Value margin;
+  eval(margin);
+  EXPECT_GT(margin, 0);
+  // The margin is exactly the danger taken off the shelter.
+  EXPECT_EQ(score_mg(traced(WHITE, TRACE_KING_SAFETY)), 192 - margin);
+
+  // Without the rook Black's pieces (3338) fall short of 3791: no danger at all.
+  set("6k1/5ppp/8/8/6nq/8/5PPP/6K1 w - - 0 1");
+  eval(margin);
+  EXPECT_EQ(margin, 0);
+  EXPECT_EQ(traced(WHITE, TRACE_KING_SAFETY), pack_score(192, 0));
+}
+
 TEST_F(Evaluate, OppositeBishopsScaleTheEndgameHalf) {
   struct Case {
     const char* fen;
