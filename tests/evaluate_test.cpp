@@ -163,7 +163,7 @@ TEST_F(Evaluate, ColourFlipGivesTheSameEvaluationInAnalysisMode) {
   apply_evaluation_weights(WHITE, analysis);
 
   const std::vector<EvalCase> cases = eval_test_positions(BRUNVOLT_TEST_DATA);
-  ASSERT_GT(cases.size(), 50u);
+  ASSERT_GT(cases.size(), 5000u);
 
   int tie_breaks = 0;
   for (const EvalCase& c : cases) {

@@ -97,7 +97,7 @@ std::string pawns_text(Value v) {
 // Total row is the packed score before scaling.
 TEST_F(Trace, ReportTotalEqualsTheEvaluationFromWhitesView) {
   const std::vector<EvalCase> cases = eval_test_positions(BRUNVOLT_TEST_DATA);
-  ASSERT_GT(cases.size(), 50u);
+  ASSERT_GT(cases.size(), 5000u);
 
   int specialised = 0;
   for (const EvalCase& c : cases) {
