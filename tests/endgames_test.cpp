@@ -117,7 +117,8 @@ TEST(EndgameScale, KrpkrRecognisesDrawsAndSeventhRankWins) {
 }
 
 TEST(EndgameScale, FortressAndBlockadeRules) {
-  expect_white_scales<KRPPKRP>({ScaleCase{"8/6k1/6p1/8/6P1/5P2/r7/4K2R w - - 0 1", 15}});
+  expect_white_scales<KRPPKRP>({ScaleCase{"8/6k1/6p1/8/6P1/5P2/r7/4K2R w - - 0 1", 15},
+                                ScaleCase{"8/7k/5p2/8/6P1/4P3/r7/3RK3 w - - 0 1", SCALE_NO_OPINION}});
   expect_white_scales<KQKRPs>({ScaleCase{"6k1/5p2/4r3/8/8/3K4/8/3Q4 w - - 0 1", SCALE_ZERO}});
   expect_white_scales<KBPsK>({ScaleCase{"1k6/8/8/8/P7/8/8/2B1K3 w - - 0 1", SCALE_ZERO},
                               ScaleCase{"1k6/8/8/8/P7/8/8/3BK3 w - - 0 1", SCALE_NO_OPINION}});
