@@ -4,6 +4,8 @@
 // false) and the "eval" report (TRACE = true), so they cannot disagree.
 #include "eval/evaluate.h"
 
+#include <cassert>
+
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "eval/eval_tables.h"
@@ -140,8 +142,11 @@ template <bool TRACE>
 Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out) {
   EvalScratch ei;
   Value margins[2] = {0, 0};
+  MaterialInfoTable& material_table = material_table_of(pos.thread_id());
+  PawnInfoTable& pawn_table = pawn_table_of(pos.thread_id());
+  assert(material_table.is_initialised() && pawn_table.is_initialised());
 
-  ei.material = material_table_of(pos.thread_id()).probe(pos);
+  ei.material = material_table.probe(pos);
   if (ei.material->has_evaluation_function()) {
     margin = 0;
     const Value v = ei.material->evaluate(pos);
@@ -152,7 +157,7 @@ Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out) {
     }
     return v;
   }
-  ei.pawns = pawn_table_of(pos.thread_id()).probe(pos);
+  ei.pawns = pawn_table.probe(pos);
   init_king_zones(pos, ei);
 
   const Value imbalance = ei.material->value();
