@@ -4,24 +4,20 @@
 
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "board/bitboard.h"
 #include "board/position.h"
+#include "engine_init.h"
 #include "eval/kpk.h"
 
 inline void init_endgame_test_tables() {
-  static const bool done = [] {
-    init_bitboards();
-    init_zobrist();
-    init_piece_square_table();
-    build_kpk_bitbase();
-    return true;
-  }();
-  (void)done;
+  init_engine_tables();
+  static std::once_flag once;
+  std::call_once(once, [] { build_kpk_bitbase(); });
 }
 
 inline std::unique_ptr<Position> position_from(std::string_view fen) {
