@@ -88,6 +88,56 @@ TEST_F(Evaluate, RookOnSeventhNeedsTheEnemyKingOnItsLastRank) {
   EXPECT_EQ(traced(WHITE, ROOK), pack_score(43, 43));
 }
 
+TEST_F(Evaluate, RookMobilitySeesThroughItsOwnRooks) {
+  // Rook a1: a3-a8 through the a2 rook, b1-d1 = 9 squares; rook a2: a3-a8 and b2-h2 = 13.
+  // (26, 106) + (30, 117) = (56, 223), weighted by (252, 344) / 256.
+  set("r3k3/8/8/8/8/8/R7/R3K3 w - - 0 1");
+  EXPECT_EQ(traced(WHITE, TRACE_MOBILITY), pack_score(56 * 252 / 256, 223 * 344 / 256));
+}
+
+TEST_F(Evaluate, ThreatsCountOncePerPairOfKinds) {
+  // The e3 knight forks two undefended rooks: knight-on-rook once.
+  set("4k3/8/8/3r1r2/8/4N3/8/4K3 w - - 0 1");
+  EXPECT_EQ(traced(WHITE, TRACE_THREATS), pack_score(41, 100));
+  EXPECT_EQ(TRACED_TERMS[BLACK][TRACE_THREATS], SCORE_ZERO);
+}
+
+TEST_F(Evaluate, CorneredBishopPenaltyInChess960Only) {
+  struct Case {
+    const char* fen;
+    bool chess960;
+    Value penalty;  // both halves of White's Bishops row
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/1P6/1P6/B3K3 w - - 0 1", true, -200},  // b2 pawn cannot move: twice
+      {"4k3/8/8/8/8/2P5/1P6/B3K3 w - - 0 1", true, -100},  // c3 pawn behind it
+      {"4k3/8/8/8/8/8/1P6/B3K3 w - - 0 1", true, -50},     // only b2: half
+      {"4k3/8/8/8/8/1P6/1P6/B3K3 w - - 0 1", false, 0},    // standard chess
+  };
+  for (const Case& c : cases) {
+    set(c.fen, c.chess960);
+    EXPECT_EQ(traced(WHITE, BISHOP), pack_score(c.penalty, c.penalty)) << c.fen << " " << c.chess960;
+  }
+}
+
+TEST_F(Evaluate, PassedPawnBonusByKingsAndPath) {
+  // White d6 passer: r = 4, rr = 12; mg 20 * 12 = 240; eg 10 * 17 = 170, + 5 * 12 * dist(h8, d7) 4
+  // - 2 * 12 * dist(e1, d7) 6 - 12 * dist(e1, d8) 7 = 182, then the path bonus:
+  // d8 attacked by the a8 rook and undefended: + 12 * 8; the path free: + 12 * 15.
+  struct Case {
+    const char* fen;
+    int eg;
+  };
+  const Case cases[] = {
+      {"r6k/7p/3P4/8/8/8/8/4K3 w - - 0 1", 182 + 96},
+      {"7k/7p/3P4/8/8/8/8/r3K3 w - - 0 1", 182 + 180},
+  };
+  for (const Case& c : cases) {
+    set(c.fen);
+    EXPECT_EQ(traced(WHITE, TRACE_PASSED_PAWNS), pack_score(240 * 216 / 256, c.eg * 266 / 256)) << c.fen;
+  }
+}
+
 TEST_F(Evaluate, KingDangerNeedsAQueenWithARooksWorthBesideIt) {
   // Knight g4 and queen h4 both reach the squares around White's king g1,
   // whose shelter is f2, g2, h2: 3 x 64 = 192.
