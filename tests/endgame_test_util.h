@@ -34,7 +34,8 @@ inline std::string mirror_files(std::string_view fen) {
   std::string placement(fen.substr(0, end)), out, rank;
   auto flush = [&] {
     std::string squares;
-    for (char c : rank) squares += std::isdigit(static_cast<unsigned char>(c)) ? std::string(c - '0', '.') : std::string(1, c);
+    for (char c : rank)
+      squares += std::isdigit(static_cast<unsigned char>(c)) ? std::string(c - '0', '.') : std::string(1, c);
     std::string reversed(squares.rbegin(), squares.rend());
     int empty = 0;
     for (char c : reversed) {
