@@ -168,7 +168,10 @@ Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out) {
 
   const int w = ei.material->space_weight();
   int space[2] = {0, 0};
-  if (w != 0 || TRACE) space[WHITE] = space_count<WHITE>(pos, ei), space[BLACK] = space_count<BLACK>(pos, ei);
+  if (w != 0 || TRACE) {  // the report shows space even where it does not count
+    space[WHITE] = space_count<WHITE>(pos, ei);
+    space[BLACK] = space_count<BLACK>(pos, ei);
+  }
   if (w != 0)
     score += weight_score(pack_score((space[WHITE] - space[BLACK]) * w, 0), EVAL_WEIGHTS[WEIGHT_SPACE]);
 
