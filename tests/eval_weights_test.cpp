@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "eval/eval_weights.h"
+#include "eval/evaluate.h"
+#include "uci/options.h"
 
 namespace {
 
@@ -66,6 +68,25 @@ TEST(EvalWeights, KingDangerCurvesFollowTheKingWeights) {
   EXPECT_EQ(score_mg(EVAL_WEIGHTS[WEIGHT_KING_DANGER_WHITE]), 281);
   for (int i = 0; i < KING_DANGER_UNITS; ++i) EXPECT_EQ(KING_DANGER_CURVE[WHITE][i], KING_DANGER_CURVE[BLACK][i]);
   EXPECT_EQ(KING_DANGER_CURVE[WHITE][38], pack_score(577 * 281 / 256, 0));
+}
+
+// The option names must be the engine's own: an unknown name would read as 0.
+TEST(EvalWeights, SetFromTheEngineOptions) {
+  set_evaluation_weights(WHITE);
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_MOBILITY], WEIGHT_FACTOR_MOBILITY);
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_PASSED_PAWNS], WEIGHT_FACTOR_PASSED_PAWNS);
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_SPACE], WEIGHT_FACTOR_SPACE);
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_WHITE], WEIGHT_FACTOR_COWARDICE);
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_BLACK], WEIGHT_FACTOR_AGGRESSIVENESS);
+
+  ASSERT_TRUE(options.set_value("Space", "50"));
+  ASSERT_TRUE(options.set_value("UCI_AnalyseMode", "true"));
+  set_evaluation_weights(WHITE);
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_SPACE], pack_score(128 * 46 / 256, 0));
+  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_WHITE], EVAL_WEIGHTS[WEIGHT_KING_DANGER_BLACK]);
+
+  ASSERT_TRUE(options.set_value("Space", "100"));
+  ASSERT_TRUE(options.set_value("UCI_AnalyseMode", "false"));
 }
 
 }  // namespace
