@@ -119,7 +119,13 @@ TEST(EndgameScale, KrpkrRecognisesDrawsAndSeventhRankWins) {
 TEST(EndgameScale, FortressAndBlockadeRules) {
   expect_white_scales<KRPPKRP>({ScaleCase{"8/6k1/6p1/8/6P1/5P2/r7/4K2R w - - 0 1", 15},
                                 ScaleCase{"8/7k/5p2/8/6P1/4P3/r7/3RK3 w - - 0 1", SCALE_NO_OPINION}});
-  expect_white_scales<KQKRPs>({ScaleCase{"6k1/5p2/4r3/8/8/3K4/8/3Q4 w - - 0 1", SCALE_ZERO}});
+  expect_white_scales<KQKRPs>({ScaleCase{"6k1/5p2/4r3/8/8/3K4/8/3Q4 w - - 0 1", SCALE_ZERO},
+                               ScaleCase{"6k1/6p1/4r3/8/8/3K4/8/3Q4 w - - 0 1", SCALE_NO_OPINION}});  // rook undefended
+  expect_white_scales<KBPPKB>({
+      ScaleCase{"8/8/3k4/3Pb3/4P3/8/8/5BK1 w - - 0 1", SCALE_ZERO},        // king and bishop blockade
+      ScaleCase{"8/8/3k4/3P4/4P3/b7/8/5BK1 w - - 0 1", SCALE_NO_OPINION},  // bishop off the blockade
+      ScaleCase{"8/3k4/8/3P4/3P4/7b/8/2B3K1 w - - 0 1", SCALE_ZERO},       // doubled pawns, king in front
+  });
   expect_white_scales<KBPsK>({ScaleCase{"1k6/8/8/8/P7/8/8/2B1K3 w - - 0 1", SCALE_ZERO},
                               ScaleCase{"1k6/8/8/8/P7/8/8/3BK3 w - - 0 1", SCALE_NO_OPINION}});
   expect_white_scales<KNPK>({ScaleCase{"k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", SCALE_ZERO},
