@@ -1,0 +1,20 @@
+// The static evaluation: the value of a position for the side to move,
+// blended from packed middlegame/endgame terms by the game phase, plus the
+// king-danger margin of the side to move that widens the search's pruning
+// margins.
+#pragma once
+
+#include "core/types.h"
+
+class Position;
+
+// ---------------------------------------------------------------- functions
+
+// Reads the position only; uses the material and pawn tables of the thread
+// given by pos.thread_id(), which must have been initialised. margin = 0
+// when a specialised endgame evaluation applies.
+Value evaluate_position(const Position& pos, Value& margin);
+
+// Rebuilds the option-derived weights for an engine playing `us` (the side
+// to move at the root, or of the position "eval" reports on).
+void set_evaluation_weights(Color us);
