@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "eval/evaluate.h"
+#include "eval/trace.h"
 #include "uci/identification.h"
 #include "uci/options.h"
 
@@ -24,6 +26,12 @@ void perft_command(LoopState& state, std::istringstream& words) { command_perft(
 void d_command(LoopState& state, std::istringstream&) { command_d(state.game, std::cout); }
 
 void flip_command(LoopState& state, std::istringstream&) { command_flip(state.game); }
+
+void eval_command(LoopState& state, std::istringstream&) {
+  const Position& pos = state.game.position();
+  set_evaluation_weights(pos.side_to_move());
+  send_line(evaluation_report(pos));
+}
 
 void key_command(LoopState& state, std::istringstream&) { command_key(state.game, std::cout); }
 
@@ -58,6 +66,7 @@ constexpr CommandEntry COMMANDS[] = {
     {"perft", perft_command},
     {"d", d_command},
     {"flip", flip_command},
+    {"eval", eval_command},
     {"key", key_command},
     {"uci", uci_command},
 };

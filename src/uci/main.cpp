@@ -5,6 +5,8 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "eval/kpk.h"
+#include "eval/thread_tables.h"
 #include "uci/command_loop.h"
 #include "uci/identification.h"
 
@@ -21,6 +23,10 @@ void start_up() {
   init_bitboards();
   init_zobrist();
   init_piece_square_table();
+  build_kpk_bitbase();
+  // Until the thread pool exists, the command loop's thread evaluates with
+  // the main search thread's tables.
+  init_thread_tables(0);
 }
 
 }  // namespace
