@@ -1,64 +1,46 @@
-// End-to-end transcript of the "eval" command.
+// End-to-end transcripts of the "eval" command: the engine prints the report
+// of its current position, with the weights set for the side to move, and a
+// line end. The report's own text is checked term by term in trace_test.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "board/position.h"
 #include "engine_process.h"
+#include "eval/evaluate.h"
+#include "eval/trace.h"
+#include "eval_test_init.h"
 
-TEST(EvalTranscript, StartPositionReport) {
-  const EngineRun run = run_engine("eval\nisready\n");
-  const std::string expected = std::string(BANNER) +
-      "           Eval term |    White    |    Black    |     Total     \n"
-      "                     |   MG    EG  |   MG    EG  |   MG     EG   \n"
-      "---------------------+-------------+-------------+---------------\n"
-      "Material, PST, Tempo |   ---   --- |   ---   --- |   0.12   0.06 \n"
-      "  Material imbalance |   ---   --- |   ---   --- |   0.00   0.00 \n"
-      "               Pawns |   ---   --- |   ---   --- |   0.00   0.00 \n"
-      "             Knights |  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 \n"
-      "             Bishops |  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 \n"
-      "               Rooks | -0.45  0.00 | -0.45  0.00 |  +0.00  +0.00 \n"
-      "              Queens |  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 \n"
-      "            Mobility | -0.62 -1.19 | -0.62 -1.19 |  +0.00  +0.00 \n"
-      "         King safety |  0.97  0.00 |  0.97  0.00 |  +0.00  +0.00 \n"
-      "             Threats |  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 \n"
-      "        Passed pawns |  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 \n"
-      "   Unstoppable pawns |   ---   --- |   ---   --- |  +0.00  +0.00 \n"
-      "               Space |  0.46  0.00 |  0.46  0.00 |  +0.00  +0.00 \n"
-      "---------------------+-------------+-------------+---------------\n"
-      "               Total |   ---   --- |   ---   --- |  +0.12  +0.06 \n"
-      "\n"
-      "Uncertainty margin: White: +0.00, Black: +0.00\n"
-      "Scaling: 100.00% MG,   0.00% * 100.00% EG.\n"
-      "Total evaluation: 0.12\n"
-      "readyok\n";
-  EXPECT_EQ(run.out, expected);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_status, 0);
+namespace {
+
+std::string report_of(const std::string& fen) {
+  init_eval_test_engine();
+  Position pos;
+  EXPECT_TRUE(pos.set_from_fen(fen, false));
+  set_evaluation_weights(pos.side_to_move());
+  return evaluation_report(pos);
 }
 
-TEST(EvalTranscript, SpecialisedEndgameShowsOnlyTheEmptyTable) {
-  const EngineRun run = run_engine("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\neval\nisready\n");
-  const std::string zero_pair = "|  0.00  0.00 |  0.00  0.00 |  +0.00  +0.00 \n";
-  const std::string expected = std::string(BANNER) +
-      "           Eval term |    White    |    Black    |     Total     \n"
-      "                     |   MG    EG  |   MG    EG  |   MG     EG   \n"
-      "---------------------+-------------+-------------+---------------\n"
-      "Material, PST, Tempo |   ---   --- |   ---   --- |  +0.00  +0.00 \n"
-      "  Material imbalance |   ---   --- |   ---   --- |  +0.00  +0.00 \n"
-      "               Pawns |   ---   --- |   ---   --- |  +0.00  +0.00 \n"
-      "             Knights " + zero_pair +
-      "             Bishops " + zero_pair +
-      "               Rooks " + zero_pair +
-      "              Queens " + zero_pair +
-      "            Mobility " + zero_pair +
-      "         King safety " + zero_pair +
-      "             Threats " + zero_pair +
-      "        Passed pawns " + zero_pair +
-      "   Unstoppable pawns |   ---   --- |   ---   --- |  +0.00  +0.00 \n"
-      "               Space " + zero_pair +
-      "---------------------+-------------+-------------+---------------\n"
-      "               Total |   ---   --- |   ---   --- |  +0.00  +0.00 \n"
-      "\n"
-      "readyok\n";
-  EXPECT_EQ(run.out, expected);
+}  // namespace
+
+TEST(EvalTranscript, PrintsTheReportOfTheCurrentPosition) {
+  struct Case {
+    std::string commands, fen;
+  };
+  const Case cases[] = {
+      {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+      {"position startpos moves e2e4 d7d5 d1h5\n", "rnbqkbnr/ppp1pppp/8/3p3Q/4P3/8/PPPP1PPP/RNB1KBNR b KQkq - 1 1"},
+      {"position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\n", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"},  // specialised endgame
+  };
+  for (const Case& c : cases) {
+    const EngineRun run = run_engine(c.commands + "eval\nisready\n");
+    EXPECT_EQ(run.out, std::string(BANNER) + report_of(c.fen) + "\nreadyok\n") << c.fen;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
+}
+
+TEST(EvalTranscript, StartPositionTotal) {
+  const EngineRun run = run_engine("eval\n");
+  EXPECT_NE(run.out.find("\nTotal evaluation: 0.12\n"), std::string::npos) << run.out;
 }
