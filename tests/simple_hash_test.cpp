@@ -70,8 +70,8 @@ void init_huge_table() {
 }
 
 TEST(SimpleHashDeathTest, FailedAllocationExitsWithMessage) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the address sanitizer aborts on oversized allocations itself";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers abort on oversized allocations themselves";
 #endif
   EXPECT_EXIT(init_huge_table(), ::testing::ExitedWithCode(1),
               "^Failed to allocate 72057594037927936 bytes for hash table.\n$");
