@@ -22,13 +22,18 @@ TEST(EvalWeights, BaseCurveGrowsQuadraticallyThenByThirtyThenCaps) {
   }
 }
 
-TEST(EvalWeights, DefaultOptionsGiveTheFactorsThemselves) {
-  apply(WHITE);
+// With every option at 100 and White to move, each weight is its factor.
+void expect_weights_equal_their_factors() {
   EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_MOBILITY], WEIGHT_FACTOR_MOBILITY);
   EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_PASSED_PAWNS], WEIGHT_FACTOR_PASSED_PAWNS);
   EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_SPACE], WEIGHT_FACTOR_SPACE);
   EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_WHITE], WEIGHT_FACTOR_COWARDICE);
   EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_BLACK], WEIGHT_FACTOR_AGGRESSIVENESS);
+}
+
+TEST(EvalWeights, DefaultOptionsGiveTheFactorsThemselves) {
+  apply(WHITE);
+  expect_weights_equal_their_factors();
 
   // Playing Black swaps which king is "our own".
   apply(BLACK);
@@ -73,11 +78,7 @@ TEST(EvalWeights, KingDangerCurvesFollowTheKingWeights) {
 // The option names must be the engine's own: an unknown name would read as 0.
 TEST(EvalWeights, SetFromTheEngineOptions) {
   set_evaluation_weights(WHITE);
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_MOBILITY], WEIGHT_FACTOR_MOBILITY);
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_PASSED_PAWNS], WEIGHT_FACTOR_PASSED_PAWNS);
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_SPACE], WEIGHT_FACTOR_SPACE);
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_WHITE], WEIGHT_FACTOR_COWARDICE);
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_BLACK], WEIGHT_FACTOR_AGGRESSIVENESS);
+  expect_weights_equal_their_factors();
 
   ASSERT_TRUE(options.set_value("Space", "50"));
   ASSERT_TRUE(options.set_value("UCI_AnalyseMode", "true"));
