@@ -1,0 +1,40 @@
+// What a "go" asks for: clock times of the side to move and the fixed
+// limits. All fields are 0 when not given.
+#pragma once
+
+#include <atomic>
+
+// An int that the command loop may change while the search threads read it
+// ("ponderhit" clears `ponder` during a search). Copies take the value.
+class SharedInt {
+ public:
+  SharedInt(int v = 0) : value(v) {}
+  SharedInt(const SharedInt& other) : value(other.load()) {}
+  SharedInt& operator=(const SharedInt& other) {
+    value.store(other.load());
+    return *this;
+  }
+  SharedInt& operator=(int v) {
+    value.store(v);
+    return *this;
+  }
+  operator int() const { return load(); }
+
+ private:
+  int load() const { return value.load(); }
+  std::atomic<int> value;
+};
+
+struct SearchLimits {
+  int time = 0;         // remaining clock time of the side to move, ms
+  int increment = 0;    // its increment per move, ms
+  int moves_to_go = 0;  // moves until the next time control
+  int max_time = 0;     // "movetime", ms
+  int max_depth = 0;    // plies
+  int max_nodes = 0;
+  int infinite = 0;     // search until "stop"
+  SharedInt ponder;     // ponder search; cleared by "ponderhit"
+
+  // Depth, time, node and infinite limits switch the clock-based stop rules off.
+  bool fixed_limit() const { return max_depth || max_time || max_nodes || infinite; }
+};

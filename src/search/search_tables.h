@@ -1,0 +1,43 @@
+// Depth- and move-count-indexed tables of the main search, computed once at
+// start-up, and the small margin functions read from them. Depths are in
+// half-plies.
+#pragma once
+
+#include <cstdint>
+
+#include "core/types.h"
+#include "search/search_frame.h"
+
+// ---------------------------------------------------------------- constants
+
+constexpr Depth RAZORING_DEPTH = 8;
+constexpr Depth THREAT_TEST_DEPTH = 10;
+constexpr Depth IID_MIN_DEPTH[2] = {10, 16};       // [PV, non-PV]
+constexpr Depth SINGULAR_MIN_DEPTH[2] = {12, 16};  // [PV, non-PV]
+constexpr Value IID_EVAL_MARGIN = 256;
+
+// ---------------------------------------------------------------- tables
+
+extern std::int8_t REDUCTIONS[2][64][64];  // [PV, non-PV][depth in plies][move count]
+extern int FUTILITY_MARGINS[16][64];       // [depth 1..15][move count]
+extern int MOVE_COUNT_LIMITS[32];          // [depth]
+
+// ---------------------------------------------------------------- functions
+
+void init_search_tables();
+
+// Index 0 for PV nodes (the root included), 1 for non-PV nodes.
+constexpr int kind_index(NodeType nt) { return nt == NON_PV_NODE ? 1 : 0; }
+
+inline Depth reduction(bool pv, Depth depth, int move_count) {
+  return REDUCTIONS[pv ? 0 : 1][depth / 2 < 63 ? depth / 2 : 63][move_count < 63 ? move_count : 63];
+}
+
+inline Value futility_margin(Depth depth, int move_count) {
+  return depth < 14 ? FUTILITY_MARGINS[depth > 1 ? depth : 1][move_count < 63 ? move_count : 63]
+                    : 2 * VALUE_INFINITE;
+}
+
+inline int move_count_limit(Depth depth) { return depth < 32 ? MOVE_COUNT_LIMITS[depth] : 256; }
+
+inline Value razor_margin(Depth depth) { return 512 + 16 * depth; }
