@@ -1,0 +1,172 @@
+// The per-move time budget and the ply weights it is built on.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "search/time_budget.h"
+#include "uci/options.h"
+
+namespace {
+
+SearchLimits clock_limits(int time, int increment = 0, int moves_to_go = 0) {
+  SearchLimits limits;
+  limits.time = time;
+  limits.increment = increment;
+  limits.moves_to_go = moves_to_go;
+  return limits;
+}
+
+TimeOptions ponder_off() {
+  TimeOptions opts;
+  opts.ponder = false;
+  return opts;
+}
+
+TEST(PlyWeight, PassesThroughEveryAnchorAndNeverRises) {
+  struct Anchor {
+    int ply, weight;
+  } const anchors[] = {{0, 7780},   {32, 7743},  {64, 6569},  {96, 4085},  {128, 2156}, {160, 1160},
+                       {192, 671},  {224, 382},  {256, 217},  {288, 123},  {320, 72},   {352, 40},
+                       {384, 19},   {416, 8},    {448, 6},    {480, 4}};
+  for (const Anchor& a : anchors) EXPECT_EQ(PLY_WEIGHT[a.ply], a.weight) << "ply " << a.ply;
+  for (int p = 0; p <= 19; ++p) EXPECT_EQ(PLY_WEIGHT[p], 7780) << "ply " << p;
+  for (int p = 505; p < PLY_WEIGHT_SIZE; ++p) EXPECT_EQ(PLY_WEIGHT[p], 1) << "ply " << p;
+  EXPECT_GT(PLY_WEIGHT[504], 1);  // 1 is first reached at 505
+  for (int p = 1; p < PLY_WEIGHT_SIZE; ++p) EXPECT_LE(PLY_WEIGHT[p], PLY_WEIGHT[p - 1]) << "ply " << p;
+  // Geometric between anchors: halfway from 7743 to 6569 is their geometric mean.
+  EXPECT_EQ(PLY_WEIGHT[48], 7132);
+}
+
+// With one move to go there is no later move to share with: both ratios are
+// 1, so both times are MT + max(0, T − EB − EM), never above the clock, and
+// the pondering quarter is capped by the maximum.
+TEST(TimeBudgetRules, OneMoveToGoSpendsTheWholeUsableClock) {
+  struct Case {
+    int time, expected;
+  } const cases[] = {
+      {60000, 20 + 60000 - 200 - 70}, {270, 20}, {100, 20}, {15, 15}, {0, 0}, {INT_MAX, INT_MAX - 250},
+  };
+  for (const bool ponder : {false, true}) {
+    TimeOptions opts;
+    opts.ponder = ponder;
+    for (const Case& c : cases) {
+      const TimeBudget b = compute_time_budget(clock_limits(c.time, 0, 1), 30, opts);
+      EXPECT_EQ(b.optimum_time, c.expected) << c.time << " ponder " << ponder;
+      EXPECT_EQ(b.maximum_time, c.expected) << c.time << " ponder " << ponder;
+      EXPECT_EQ(b.extra_time, 0);
+    }
+  }
+}
+
+TEST(TimeBudgetRules, AClockBelowTheEmergencyReserveGivesTheMinimumThinkingTime) {
+  for (const int moves_to_go : {0, 1, 7, 50}) {
+    for (const bool ponder : {false, true}) {
+      TimeOptions opts;
+      opts.ponder = ponder;
+      const TimeBudget b = compute_time_budget(clock_limits(269, 0, moves_to_go), 0, opts);
+      EXPECT_EQ(b.optimum_time, 20) << moves_to_go << " ponder " << ponder;
+      EXPECT_EQ(b.maximum_time, 20) << moves_to_go << " ponder " << ponder;
+    }
+  }
+}
+
+TEST(TimeBudgetRules, PonderingAddsAQuarterBelowTheMaximum) {
+  for (const int ply : {0, 40, 100, 300}) {
+    const SearchLimits limits = clock_limits(60000, 500);
+    const TimeBudget off = compute_time_budget(limits, ply, ponder_off());
+    const TimeBudget on = compute_time_budget(limits, ply, TimeOptions{});
+    EXPECT_EQ(on.maximum_time, off.maximum_time);
+    EXPECT_EQ(on.optimum_time, std::min(off.optimum_time + off.optimum_time / 4, int(off.maximum_time))) << ply;
+  }
+}
+
+// The example game start (one minute, no increment, ply 0) lands near the
+// figures the anchors were taken from: 3795 ms maximum, 1670 ms optimum
+// (1336 ms without pondering). Only the anchors are known, so the in-between
+// weights, and with them these figures, differ slightly.
+TEST(TimeBudgetRules, OneMinuteAtTheStartIsCloseToTheReferenceFigures) {
+  const TimeBudget on = compute_time_budget(clock_limits(60000), 0, TimeOptions{});
+  const TimeBudget off = compute_time_budget(clock_limits(60000), 0, ponder_off());
+  EXPECT_NEAR(on.maximum_time, 3795, 3795 * 0.03);
+  EXPECT_NEAR(on.optimum_time, 1670, 1670 * 0.03);
+  EXPECT_NEAR(off.optimum_time, 1336, 1336 * 0.03);
+}
+
+// optimum <= maximum <= T for every clock, including ones whose sums overflow
+// 32 bits, and both grow with the clock; negative times count as 0.
+TEST(TimeBudgetRules, StaysWithinTheClockAndGrowsWithIt) {
+  const int increments[] = {0, 1000, INT_MAX};
+  const int moves_to_go_values[] = {0, 1, 2, 20, 50, 51, -3, INT_MAX};
+  const int plies[] = {0, 19, 200, 600, -5, INT_MAX};
+  const int clocks[] = {0, 1, 50, 269, 270, 1000, 60000, 3600000, 1 << 30, INT_MAX - 1, INT_MAX};
+  for (const bool ponder : {false, true}) {
+    TimeOptions opts;
+    opts.ponder = ponder;
+    for (const int inc : increments)
+      for (const int mtg : moves_to_go_values)
+        for (const int ply : plies) {
+          TimeBudget previous = compute_time_budget(clock_limits(0, inc, mtg), ply, opts);
+          for (const int t : clocks) {
+            const TimeBudget b = compute_time_budget(clock_limits(t, inc, mtg), ply, opts);
+            const std::string where = "T " + std::to_string(t) + " I " + std::to_string(inc) + " M " +
+                                      std::to_string(mtg) + " P " + std::to_string(ply);
+            EXPECT_LE(b.optimum_time, b.maximum_time) << where;
+            EXPECT_LE(b.maximum_time, t) << where;
+            EXPECT_GE(b.optimum_time, std::min(t, opts.minimum_thinking_time)) << where;
+            EXPECT_GE(b.optimum_time, previous.optimum_time) << where;
+            EXPECT_GE(b.maximum_time, previous.maximum_time) << where;
+            previous = b;
+          }
+        }
+  }
+  const TimeBudget zero = compute_time_budget(clock_limits(0, 0), 10, TimeOptions{});
+  const TimeBudget negative = compute_time_budget(clock_limits(-5000, -300), 10, TimeOptions{});
+  EXPECT_EQ(negative.optimum_time, zero.optimum_time);
+  EXPECT_EQ(negative.maximum_time, zero.maximum_time);
+  const TimeBudget with_inc = compute_time_budget(clock_limits(60000, 0), 10, TimeOptions{});
+  const TimeBudget negative_inc = compute_time_budget(clock_limits(60000, -300), 10, TimeOptions{});
+  EXPECT_EQ(negative_inc.optimum_time, with_inc.optimum_time);
+  EXPECT_EQ(negative_inc.maximum_time, with_inc.maximum_time);
+}
+
+// A later time control is never worse: more moves to go at the same clock
+// cannot leave more time for this move, while an increment cannot leave less.
+TEST(TimeBudgetRules, MovesToGoAndIncrementPullInOppositeDirections) {
+  const TimeOptions opts = ponder_off();
+  for (const int t : {1000, 60000, 600000}) {
+    const TimeBudget one = compute_time_budget(clock_limits(t, 0, 1), 20, opts);
+    const TimeBudget ten = compute_time_budget(clock_limits(t, 0, 10), 20, opts);
+    const TimeBudget forty = compute_time_budget(clock_limits(t, 0, 40), 20, opts);
+    EXPECT_GT(one.optimum_time, ten.optimum_time) << t;
+    EXPECT_GT(ten.optimum_time, forty.optimum_time) << t;
+    const TimeBudget inc = compute_time_budget(clock_limits(t, 1000, 40), 20, opts);
+    EXPECT_GT(inc.optimum_time, forty.optimum_time) << t;
+    EXPECT_GT(inc.maximum_time, forty.maximum_time) << t;
+  }
+}
+
+TEST(TimeBudgetOptions, InitReadsTheTimeOptionsAndPonder) {
+  const char* const changed[][2] = {{"Emergency Move Horizon", "10"}, {"Emergency Base Time", "1000"},
+                                    {"Emergency Move Time", "300"},   {"Minimum Thinking Time", "500"},
+                                    {"Ponder", "false"}};
+  for (const auto& option : changed) ASSERT_TRUE(options.set_value(option[0], option[1]));
+  TimeOptions expected_opts{10, 1000, 300, 500, false};
+  const SearchLimits limits = clock_limits(90000, 2000);
+  init_time_budget(limits, 60);
+  const TimeBudget expected = compute_time_budget(limits, 60, expected_opts);
+  const TimeBudget with_defaults = compute_time_budget(limits, 60, TimeOptions{});
+  for (const auto& option : changed) options.set_value(option[0], options.find(option[0])->default_value);
+
+  EXPECT_EQ(time_budget.optimum_time, expected.optimum_time);
+  EXPECT_EQ(time_budget.maximum_time, expected.maximum_time);
+  EXPECT_EQ(time_budget.extra_time, 0);
+  EXPECT_NE(time_budget.optimum_time, with_defaults.optimum_time);
+  EXPECT_NE(time_budget.maximum_time, with_defaults.maximum_time);
+
+  init_time_budget(limits, 60);  // defaults again
+  EXPECT_EQ(time_budget.optimum_time, with_defaults.optimum_time);
+  EXPECT_EQ(time_budget.maximum_time, with_defaults.maximum_time);
+}
+
+}  // namespace
