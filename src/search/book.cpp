@@ -9,7 +9,7 @@
 #include "board/bitboard.h"
 #include "moves/movegen.h"
 #include "search/polyglot_random.h"
-#include "uci/command_loop.h"
+#include "core/console.h"
 #include "uci/options.h"
 
 namespace {

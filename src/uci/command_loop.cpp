@@ -2,7 +2,12 @@
 
 #include <iostream>
 
+#include "core/console.h"
 #include "eval/evaluate.h"
+#include "search/search_state.h"
+#include "threads/signals.h"
+#include "threads/thread_pool.h"
+#include "uci/go_command.h"
 #include "eval/trace.h"
 #include "uci/identification.h"
 #include "uci/options.h"
@@ -11,7 +16,37 @@
 
 namespace {
 
-void quit_command(LoopState& state, std::istringstream&) { state.quit = true; }
+void stop_search() {
+  signals.stop = true;
+  wait_until_main_asleep();
+}
+
+void quit_command(LoopState& state, std::istringstream&) {
+  stop_search();
+  state.quit = true;
+}
+
+void stop_command(LoopState&, std::istringstream&) { stop_search(); }
+
+// The flag test and the ponder flag's change are one step under the main
+// thread's lock, where the search decides to wait for "ponderhit".
+void ponderhit_command(LoopState&, std::istringstream&) {
+  bool must_stop;
+  {
+    std::lock_guard<std::mutex> guard(thread_pool.threads[0].wake_lock);
+    limits.ponder = 0;
+    must_stop = signals.stop_at_ponderhit;
+  }
+  if (must_stop) stop_search();
+}
+
+// A "go" during a search first ends that search (its "bestmove" comes
+// first): waiting for an infinite search would block the loop.
+void go_command(LoopState& state, std::istringstream& words) {
+  const GoRequest request = parse_go(words, state.game.position());
+  if (main_thread_searching()) stop_search();
+  start_search(state.game.position(), request.limits, request.search_moves, true, state.game.line);
+}
 
 void isready_command(LoopState&, std::istringstream&) { send_line("readyok"); }
 
@@ -21,19 +56,34 @@ void position_command(LoopState& state, std::istringstream& words) {
   command_position(state.game, words, option_int("UCI_Chess960") != 0);
 }
 
-void perft_command(LoopState& state, std::istringstream& words) { command_perft(state.game, words, std::cout); }
+void perft_command(LoopState& state, std::istringstream& words) {
+  std::ostringstream out;
+  command_perft(state.game, words, out);
+  send_text(out.str());
+}
 
-void d_command(LoopState& state, std::istringstream&) { command_d(state.game, std::cout); }
+void d_command(LoopState& state, std::istringstream&) {
+  std::ostringstream out;
+  command_d(state.game, out);
+  send_text(out.str());
+}
 
 void flip_command(LoopState& state, std::istringstream&) { command_flip(state.game); }
 
+// The evaluation weights are shared with a running search, which is
+// stopped first.
 void eval_command(LoopState& state, std::istringstream&) {
+  if (main_thread_searching()) stop_search();
   const Position& pos = state.game.position();
   set_evaluation_weights(pos.side_to_move());
   send_line(evaluation_report(pos));
 }
 
-void key_command(LoopState& state, std::istringstream&) { command_key(state.game, std::cout); }
+void key_command(LoopState& state, std::istringstream&) {
+  std::ostringstream out;
+  command_key(state.game, out);
+  send_text(out.str());
+}
 
 // setoption name <name words> [value <value words>]: both parts are joined
 // with single blanks; no value presses a button by assigning "true".
@@ -54,11 +104,12 @@ void uci_command(LoopState&, std::istringstream&) {
   send_line("id name " + identification_text(true) + "\n" + options.uci_listing() + "\nuciok");
 }
 
-// Tried in this order; anything else is an unknown command. The full order
-// is quit, stop, ponderhit, go, ucinewgame, isready, position, setoption,
-// perft, d, flip, eval, key, uci: new commands go in at their place.
+// Tried in this order; anything else is an unknown command.
 constexpr CommandEntry COMMANDS[] = {
     {"quit", quit_command},
+    {"stop", stop_command},
+    {"ponderhit", ponderhit_command},
+    {"go", go_command},
     {"ucinewgame", ucinewgame_command},
     {"isready", isready_command},
     {"position", position_command},
@@ -83,11 +134,6 @@ std::string clean_line(std::string line) {
 }
 
 }  // namespace
-
-void send_line(std::string_view text) {
-  std::cout << text << '\n';
-  std::cout.flush();
-}
 
 void run_command(LoopState& state, const std::string& line) {
   const std::string cleaned = clean_line(line);

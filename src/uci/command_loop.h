@@ -40,4 +40,3 @@ void command_loop();
 void run_command(LoopState& state, const std::string& line);
 
 // Writes `text` and a newline to standard output and flushes.
-void send_line(std::string_view text);
