@@ -7,15 +7,14 @@
 #include "board/position.h"
 #include "eval/kpk.h"
 #include "eval/thread_tables.h"
+#include "search/search.h"
+#include "threads/thread_pool.h"
+#include "uci/bench.h"
+#include "uci/bench_plan.h"
 #include "uci/command_loop.h"
 #include "uci/identification.h"
 
 namespace {
-
-constexpr char USAGE_TEXT[] =
-    "\nUsage: brunvolt bench [hash size = 128] [threads = 1] "
-    "[limit = 12] [fen positions file = default] "
-    "[limited by depth, time, nodes or perft = depth]";
 
 // Every table the search reads without locks is filled here, before any
 // thread exists; later tables join this sequence in their order.
@@ -24,23 +23,24 @@ void start_up() {
   init_zobrist();
   init_piece_square_table();
   build_kpk_bitbase();
-  // Until the thread pool exists, the command loop's thread evaluates with
-  // the main search thread's tables.
-  init_thread_tables(0);
+  init_search();
+  thread_pool.start_up();
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   start_up();
+  int status = 0;
   std::cout << identification_text(false) << std::endl;
 
   if (argc < 2) {
     command_loop();
   } else if (std::string_view(argv[1]) == "bench") {
-    // The benchmark is not part of this build yet: "bench" ends normally.
+    status = benchmark(argc, argv);
   } else {
-    std::cerr << USAGE_TEXT << std::endl;
+    std::cerr << BENCH_USAGE << std::endl;
   }
-  return 0;
+  thread_pool.shut_down();
+  return status;
 }

@@ -1,0 +1,134 @@
+// The main search thread's driver: depth 1, 2, ... with aspiration windows,
+// MultiPV lines, the info lines, the search log and the clock decisions.
+#include <algorithm>
+#include <cstdlib>
+
+#include "search/root_moves.h"
+#include "search/search.h"
+#include "search/search_output.h"
+#include "search/search_state.h"
+#include "search/skill.h"
+#include "search/time_budget.h"
+#include "threads/signals.h"
+#include "threads/thread_pool.h"
+#include "uci/options.h"
+#include "uci/search_log.h"
+
+namespace {
+
+constexpr Value QUICK_MOVE_MARGIN = 336;
+constexpr Value ASPIRATION_DELTA = 16;
+
+SearchFrame stack[SEARCH_STACK_SIZE];
+
+// The clock says stop: a ponder search only notes it, so that "ponderhit"
+// stops it at once. Tested and set under the main thread's lock, where
+// "ponderhit" clears the ponder flag.
+void stop_by_clock() {
+  SearchThread& main = thread_pool.threads[0];
+  std::lock_guard<std::mutex> guard(main.wake_lock);
+  if (limits.ponder)
+    signals.stop_at_ponderhit = true;
+  else
+    signals.stop = true;
+}
+
+}  // namespace
+
+void iterative_deepening() {
+  pv_changes = 0;
+  Move skill_move = MOVE_NONE;
+  Value best_value = -VALUE_INFINITE;
+  bool best_move_never_changed = true;
+  Value delta = ASPIRATION_DELTA;
+
+  for (int i = 0; i < 4; ++i) stack[i] = SearchFrame{};
+  stack[0].ply = 0;
+  stack[0].current_move = MOVE_NULL;
+  SearchFrame* root = stack + 1;
+
+  for (int depth = 1;; ++depth) {
+    if (signals.stop || depth == MAX_SEARCH_PLY + 1 || (limits.max_depth && depth > limits.max_depth)) break;
+
+    for (RootMove& r : root_moves) r.prev_score = r.score;
+    const int prev_changes = pv_changes;
+    pv_changes = 0;
+    line_index = 0;
+
+    while (line_index < std::min(line_count, int(root_moves.size()))) {
+      const int line = line_index;
+      Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE;
+      const Value p = root_moves[line].prev_score;
+      if (depth >= 5 && std::abs(p) < VALUE_SURE_WIN) {
+        delta = ASPIRATION_DELTA;
+        alpha = p - delta;
+        beta = p + delta;
+      }
+
+      for (;;) {
+        best_value = search<ROOT_NODE, false>(root_position, root, alpha, beta, depth * ONE_PLY);
+
+        sort_root_moves(line, int(root_moves.size()));
+        if (line > 0 && alpha < best_value && best_value < beta) sort_root_moves(0, line);
+        for (int i = 0; i <= line; ++i) pv_into_table(root_moves[i], root_position);
+
+        if (signals.stop) break;
+
+        if ((alpha < best_value && best_value < beta) || search_elapsed_ms() > 2000) pv_info(depth, alpha, beta);
+
+        if (best_value >= beta) {
+          beta += delta;
+        } else if (best_value <= alpha) {
+          alpha -= delta;
+          signals.root_failed_low = true;
+          signals.stop_at_ponderhit = false;
+        } else {
+          break;
+        }
+        delta += delta / 2;
+        if (std::abs(best_value) >= VALUE_SURE_WIN) break;  // accepted with its bound
+      }
+      line_index = line + 1;
+    }
+
+    if (skill_enabled && depth == skill_level + 1) skill_move = pick_skill_move();
+
+    if (option_bool("Use Search Log"))
+      log_pv_line(root_position, depth, best_value, search_elapsed_ms(), root_moves[0].pv.data());
+
+    if (depth >= 3 && pv_changes != 0) best_move_never_changed = false;
+
+    // Clock decisions.
+    if (signals.stop || signals.stop_at_ponderhit || limits.fixed_limit()) continue;
+
+    if (depth >= 5 && depth <= 49)
+      time_budget.extra_time = pv_changes * (time_budget.optimum_time / 2) + prev_changes * (time_budget.optimum_time / 3);
+
+    const std::int64_t elapsed = search_elapsed_ms();
+    const std::int64_t available = std::int64_t(time_budget.optimum_time) + time_budget.extra_time;
+    bool stop = elapsed > available * 62 / 100;
+
+    if (!stop && depth >= 12 &&
+        ((best_move_never_changed && root_position.captured_kind() != PIECE_TYPE_NONE) ||
+         elapsed > available * 40 / 100)) {
+      // The easy-move test: does any other move come close to the best?
+      const Value rbeta = best_value - QUICK_MOVE_MARGIN;
+      root->excluded_move = root_moves[0].pv[0];
+      root->skip_null_move = 1;
+      const Value v = search<NON_PV_NODE, false>(root_position, root, rbeta - 1, rbeta, (depth - 3) * ONE_PLY);
+      root->skip_null_move = 0;
+      root->excluded_move = MOVE_NONE;
+      stop = v < rbeta;
+    }
+    if (stop) stop_by_clock();
+  }
+
+  if (skill_enabled) {
+    if (skill_move == MOVE_NONE) skill_move = pick_skill_move();
+    for (RootMove& r : root_moves)
+      if (r.pv[0] == skill_move) {
+        std::swap(r, root_moves[0]);
+        break;
+      }
+  }
+}

@@ -1,0 +1,60 @@
+// The root move list and the principal variations kept in the table.
+#include "search/root_moves.h"
+
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "search/tt.h"
+
+std::vector<RootMove> root_moves;
+
+void sort_root_moves(int first, int last) {
+  for (int i = first + 1; i < last; ++i) {
+    RootMove moving = std::move(root_moves[i]);
+    int j = i;
+    for (; j > first && root_moves[j - 1].score < moving.score; --j) root_moves[j] = std::move(root_moves[j - 1]);
+    root_moves[j] = std::move(moving);
+  }
+}
+
+RootMove* find_root_move(Move m, int first) {
+  for (std::size_t i = first; i < root_moves.size(); ++i)
+    if (root_moves[i].pv[0] == m) return &root_moves[i];
+  return nullptr;
+}
+
+void pv_from_table(RootMove& r, Position& pos) {
+  PositionState states[MAX_SEARCH_PLY + 1];
+  r.pv.resize(1);
+  Move m = r.pv[0];
+  int made = 0;
+  for (;;) {
+    const CheckContext ci(pos);
+    pos.make_move(m, states[made++], ci, pos.gives_check(m, ci));
+
+    TTData entry{};
+    if (!TT.probe(pos.key(), entry)) break;
+    m = Move(entry.move);
+    if (m == MOVE_NONE || !pos.is_plausible_move(m) || !pos.legal_given_pins(m, pos.pinned_pieces())) break;
+    if (int(r.pv.size()) >= MAX_SEARCH_PLY || (r.pv.size() > 1 && pos.is_draw(false))) break;
+    r.pv.push_back(m);
+  }
+  r.pv.push_back(MOVE_NONE);
+  for (int i = made - 1; i >= 0; --i) pos.unmake_move(r.pv[i]);
+}
+
+void pv_into_table(const RootMove& r, Position& pos) {
+  PositionState states[MAX_SEARCH_PLY + 1];
+  int made = 0;
+  for (; made < MAX_SEARCH_PLY && r.pv[made] != MOVE_NONE; ++made) {
+    const Move m = r.pv[made];
+    TTData entry{};
+    if (!TT.probe(pos.key(), entry) || Move(entry.move) != m) {
+      Value margin = VALUE_NONE;
+      const Value eval = pos.in_check() ? VALUE_NONE : evaluate_position(pos, margin);
+      TT.store(pos.key(), VALUE_NONE, BOUND_NONE, DEPTH_NONE, m, eval, margin);
+    }
+    const CheckContext ci(pos);
+    pos.make_move(m, states[made], ci, pos.gives_check(m, ci));
+  }
+  for (int i = made - 1; i >= 0; --i) pos.unmake_move(r.pv[i]);
+}

@@ -1,0 +1,61 @@
+#include "search/search_output.h"
+
+#include <algorithm>
+
+#include "core/console.h"
+#include "moves/notation.h"
+#include "search/root_moves.h"
+#include "search/search_state.h"
+#include "threads/thread_pool.h"
+
+std::string uci_score_text(Value v, Value alpha, Value beta) {
+  std::string text;
+  if (std::abs(v) < VALUE_MATE_THRESHOLD)
+    text = "cp " + std::to_string(v * 100 / PAWN_MG);
+  else
+    text = "mate " + std::to_string((v > 0 ? VALUE_INFINITE - v : -VALUE_MATE - v) / 2);
+  if (v >= beta)
+    text += " lowerbound";
+  else if (v <= alpha)
+    text += " upperbound";
+  return text;
+}
+
+void pv_info(int depth, Value alpha, Value beta) {
+  const std::int64_t elapsed = search_elapsed_ms();
+  const std::uint64_t nodes = root_position.nodes_searched();
+  const std::uint64_t nps = elapsed > 0 ? nodes * 1000 / std::uint64_t(elapsed) : 0;
+  int sel_depth = 0;
+  for (int i = 0; i < thread_pool.thread_count; ++i)
+    sel_depth = std::max(sel_depth, thread_pool.threads[i].deepest_ply.load(std::memory_order_relaxed));
+
+  const int current = line_index.load(std::memory_order_relaxed);
+  const int lines = std::min(multi_pv, int(root_moves.size()));
+  for (int i = 0; i < lines; ++i) {
+    const bool updated = i <= current;
+    if (depth == 1 && !updated) continue;
+    const RootMove& r = root_moves[i];
+    const int d = updated ? depth : depth - 1;
+    const Value v = updated ? r.score : r.prev_score;
+    std::string line = "info depth ";
+    line += std::to_string(d);
+    line += " seldepth ";
+    line += std::to_string(sel_depth);
+    line += " score ";
+    line += i == current ? uci_score_text(v, alpha, beta) : uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE);
+    line += " nodes ";
+    line += std::to_string(nodes);
+    line += " nps ";
+    line += std::to_string(nps);
+    line += " time ";
+    line += std::to_string(elapsed);
+    line += " multipv ";
+    line += std::to_string(i + 1);
+    line += " pv";
+    for (std::size_t k = 0; k < r.pv.size() && r.pv[k] != MOVE_NONE; ++k) {
+      line += ' ';
+      line += format_move(r.pv[k], chess960_output);
+    }
+    send_line(line);
+  }
+}

@@ -1,0 +1,158 @@
+// What the main search thread does for every "go": options, time budget,
+// book, table and threads, the search itself, and the answer.
+#include <algorithm>
+#include <string>
+
+#include "core/console.h"
+#include "eval/evaluate.h"
+#include "moves/history.h"
+#include "moves/notation.h"
+#include "search/book.h"
+#include "search/root_moves.h"
+#include "search/search.h"
+#include "search/search_output.h"
+#include "search/search_state.h"
+#include "search/search_tables.h"
+#include "search/time_budget.h"
+#include "search/tt.h"
+#include "threads/signals.h"
+#include "threads/thread_pool.h"
+#include "uci/options.h"
+#include "uci/search_log.h"
+
+Position root_position;
+SearchLimits limits;
+int multi_pv = 1;
+int line_count = 1;
+std::atomic<int> line_index{0};
+int pv_changes = 0;
+int skill_level = 20;
+bool skill_enabled = false;
+bool chess960_output = false;
+std::int64_t search_start_ms = 0;
+
+namespace {
+
+void log_header() {
+  Log log(option_text("Search Log Filename"));
+  log << "\nSearching: " << root_position.to_fen() << "\ninfinite: " << limits.infinite
+      << " ponder: " << int(limits.ponder) << " time: " << limits.time << " increment: " << limits.increment
+      << " moves to go: " << limits.moves_to_go << std::endl;
+}
+
+void log_summary() {
+  const std::int64_t elapsed = search_elapsed_ms();
+  const std::uint64_t nodes = root_position.nodes_searched();
+  Log log(option_text("Search Log Filename"));
+  log << "Nodes: " << nodes << "\nNodes/second: " << (elapsed > 0 ? nodes * 1000 / std::uint64_t(elapsed) : 0);
+
+  const RootMove& best = root_moves[0];
+  if (best.pv[0] == MOVE_NONE) {
+    log << "\nBest move: (none)\nPonder move: (none)" << std::endl;
+    return;
+  }
+  log << "\nBest move: " << format_san(root_position, best.pv[0]);
+  PositionState st;
+  const CheckContext ci(root_position);
+  root_position.make_move(best.pv[0], st, ci, root_position.gives_check(best.pv[0], ci));
+  log << "\nPonder move: " << (best.pv[1] != MOVE_NONE ? format_san(root_position, best.pv[1]) : "(none)")
+      << std::endl;
+  root_position.unmake_move(best.pv[0]);
+}
+
+// The timer's period: coarse for fixed limits, else a sixteenth of the
+// time the search may take, within 5..100 ms.
+// The book move, when "OwnBook" is on and the book knows one of the root
+// moves: it goes first and is played without a search.
+bool try_book_move() {
+  const Move m = book_move(root_position);
+  if (m == MOVE_NONE) return false;
+  for (RootMove& r : root_moves)
+    if (r.pv[0] == m) {
+      std::swap(r, root_moves[0]);
+      return true;
+    }
+  return false;
+}
+
+int timer_period() {
+  if (limits.fixed_limit()) return 100;
+  const int p = (time_budget.optimum_time + time_budget.extra_time) / 16;
+  return std::clamp(p, 5, 100);
+}
+
+}  // namespace
+
+void think() {
+  engine_book();  // created on the first call, its generator seeded from the clock
+  chess960_output = root_position.is_chess960();
+  search_start_ms = now_ms();
+
+  init_time_budget(limits, root_position.game_setup_ply() + root_position.plies_since_null());
+  TT.next_generation();
+  search_history.clear();
+
+  if (root_moves.empty()) {
+    // 5. Mated or stalemated.
+    const Value v = root_position.in_check() ? -VALUE_MATE : VALUE_DRAW;
+    send_line("info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE));
+    RootMove none;
+    none.pv = {MOVE_NONE, MOVE_NONE};
+    root_moves.push_back(none);
+  } else if (!try_book_move()) {
+    // 7. Prepare the search.
+    set_evaluation_weights(root_position.side_to_move());
+
+    thread_pool.max_threads_per_split_point = option_int("Max Threads per Split Point");
+    thread_pool.min_split_depth = option_int("Min Split Depth") * ONE_PLY;
+    thread_pool.use_sleeping_threads = option_bool("Use Sleeping Threads");
+    set_thread_count(option_int("Threads"));
+
+    if (!TT.set_size(option_int("Hash")))
+      send_line("info string Failed to allocate " + std::to_string(option_int("Hash")) +
+                "MB for transposition table; the previous table is kept.");
+    if (option_text("Clear Hash") == "true") {
+      options.set_value("Clear Hash", "false");
+      TT.clear();
+    }
+
+    multi_pv = option_int("MultiPV");
+    skill_level = option_int("Skill Level");
+    skill_enabled = skill_level < 20;
+    line_count = skill_enabled ? std::max(multi_pv, 4) : multi_pv;
+
+    if (option_bool("Use Search Log")) log_header();
+
+    for (int i = 0; i < thread_pool.thread_count; ++i) {
+      SearchThread& t = thread_pool.threads[i];
+      std::lock_guard<std::mutex> guard(t.wake_lock);
+      t.deepest_ply = 0;
+      t.node_base = 0;
+      t.published_nodes = 0;
+      t.wake_cond.notify_all();
+    }
+    set_timer_period(timer_period());
+
+    // 8. The search.
+    iterative_deepening();
+
+    set_timer_period(0);
+    set_thread_count(1);
+    if (option_bool("Use Search Log")) log_summary();
+  }
+
+  // 9. A ponder or infinite search answers only after "stop" or "ponderhit".
+  {
+    SearchThread& main = thread_pool.threads[0];
+    std::unique_lock<std::mutex> lock(main.wake_lock);
+    if (!signals.stop && (limits.ponder || limits.infinite)) {
+      signals.stop_at_ponderhit = true;
+      while (!signals.stop) main.wake_cond.wait(lock);
+    }
+  }
+  const RootMove& best = root_moves[0];
+  send_line("bestmove " + format_move(best.pv[0], chess960_output) + " ponder " +
+            format_move(best.pv.size() > 1 ? best.pv[1] : MOVE_NONE, chess960_output));
+}
+
+void init_search() { init_search_tables(); }

@@ -1,0 +1,146 @@
+#include "threads/thread_pool.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "board/position.h"
+#include "eval/thread_tables.h"
+#include "moves/movegen.h"
+#include "search/root_moves.h"
+#include "search/search.h"
+#include "search/search_state.h"
+#include "threads/signals.h"
+
+ThreadPool thread_pool;
+SearchSignals signals;
+
+namespace {
+
+// Keeps the states of the searched position's history alive.
+std::shared_ptr<const void> root_history_owner;
+
+void main_thread_loop(SearchThread& self) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(self.wake_lock);
+      self.sleep_requested = true;
+      self.busy = false;
+      while (self.sleep_requested && !self.exit_requested) {
+        thread_pool.main_asleep_cond.notify_all();
+        self.wake_cond.wait(lock);
+      }
+      self.busy = true;
+    }
+    if (self.exit_requested) return;
+    think();
+  }
+}
+
+void* thread_entry(void* arg) {
+  SearchThread* self = static_cast<SearchThread*>(arg);
+  if (self->thread_id == 0)
+    main_thread_loop(*self);
+  else if (self->thread_id == TIMER_SLOT)
+    timer_loop(*self);
+  else
+    slave_loop(*self, nullptr);
+  return nullptr;
+}
+
+}  // namespace
+
+void ThreadPool::start_up() {
+  init_thread_tables(0);
+  for (int i = 0; i <= MAX_THREADS; ++i) {
+    SearchThread& t = threads[i];
+    t.thread_id = i;
+    t.busy = false;
+    t.sleep_requested = i != 0;
+  }
+  for (int i = 0; i <= MAX_THREADS; ++i) {
+    SearchThread& t = threads[i];
+    t.started = pthread_create(&t.handle, nullptr, thread_entry, &t) == 0;
+    if (!t.started) {
+      std::cerr << "Failed to create thread number " << i << std::endl;
+      std::exit(1);
+    }
+  }
+}
+
+void ThreadPool::shut_down() {
+  for (int i = 0; i <= MAX_THREADS; ++i) {
+    SearchThread& t = threads[i];
+    {
+      std::lock_guard<std::mutex> guard(t.wake_lock);
+      t.exit_requested = true;
+      t.wake_cond.notify_all();
+    }
+    if (t.started) pthread_join(t.handle, nullptr);
+    t.started = false;
+  }
+}
+
+void set_thread_count(int n) {
+  thread_pool.thread_count = n;
+  for (int i = 1; i < MAX_THREADS; ++i) {
+    SearchThread& t = thread_pool.threads[i];
+    if (i < n) {
+      init_thread_tables(i);
+      t.sleep_requested = false;
+    } else {
+      t.sleep_requested = true;
+    }
+  }
+}
+
+bool main_thread_searching() {
+  SearchThread& main = thread_pool.threads[0];
+  std::lock_guard<std::mutex> guard(main.wake_lock);
+  return !main.sleep_requested;
+}
+
+void start_search(const Position& pos, const SearchLimits& new_limits, const std::vector<Move>& search_moves,
+                  bool asynchronous, std::shared_ptr<const void> keep_alive) {
+  SearchThread& main = thread_pool.threads[0];
+  std::unique_lock<std::mutex> lock(main.wake_lock);
+  while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
+
+  root_history_owner = std::move(keep_alive);
+  root_position.copy_for_thread(pos, 0);
+  limits = new_limits;
+
+  root_moves.clear();
+  ScoredMove list[MAX_MOVES];
+  ScoredMove* end = generate<GEN_LEGAL>(pos, list);
+  for (ScoredMove* it = list; it != end; ++it) {
+    const Move m = it->move;
+    bool wanted = search_moves.empty();
+    for (Move s : search_moves) wanted = wanted || s == m;
+    if (!wanted) continue;
+    RootMove r;
+    r.pv = {m, MOVE_NONE};
+    root_moves.push_back(std::move(r));
+  }
+  // A "searchmoves" list that names no legal move would make the search
+  // answer as if the side to move were mated or stalemated: search all.
+  if (root_moves.empty() && end != list)
+    for (ScoredMove* it = list; it != end; ++it) {
+      RootMove r;
+      r.pv = {it->move, MOVE_NONE};
+      root_moves.push_back(std::move(r));
+    }
+
+  signals.clear();
+  main.sleep_requested = false;
+  main.wake_cond.notify_all();
+
+  if (!asynchronous)
+    while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
+}
+
+void wait_until_main_asleep() {
+  SearchThread& main = thread_pool.threads[0];
+  std::unique_lock<std::mutex> lock(main.wake_lock);
+  main.wake_cond.notify_all();
+  while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
+}

@@ -1,0 +1,76 @@
+// The fixed pool of search threads and the timer, created once at start-up,
+// and the hand-over of a search from the command loop to the main thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <vector>
+
+#include "core/types.h"
+#include "search/search_limits.h"
+#include "threads/split_point.h"
+
+class Position;
+
+struct SearchThread {
+  SplitPoint split_point_stack[MAX_OPEN_SPLIT_POINTS];
+  int thread_id = 0;
+  // Search threads: deepest ply of this search. Timer: its period in ms.
+  std::atomic<int> deepest_ply{0};
+  std::mutex wake_lock;
+  std::condition_variable wake_cond;
+  std::atomic<SplitPoint*> current_split_point{nullptr};
+  std::atomic<int> open_split_points{0};
+  std::atomic<bool> busy{false};
+  std::atomic<bool> sleep_requested{false};
+  std::atomic<bool> exit_requested{false};
+  pthread_t handle{};
+  bool started = false;
+
+  // Nodes of this search for the timer's node limit: `node_base` (touched
+  // only by the thread itself) plus the node count of the position it is
+  // searching, published at every node.
+  std::atomic<std::uint64_t> published_nodes{0};
+  std::int64_t node_base = 0;
+
+  void publish_nodes(std::uint64_t position_nodes) {
+    published_nodes.store(std::uint64_t(node_base) + position_nodes, std::memory_order_relaxed);
+  }
+};
+
+struct ThreadPool {
+  SearchThread threads[MAX_THREADS + 1];
+  std::mutex pool_lock;
+  std::atomic<Depth> min_split_depth{4 * ONE_PLY};
+  std::atomic<int> max_threads_per_split_point{5};
+  std::atomic<int> thread_count{1};
+  std::atomic<bool> use_sleeping_threads{false};
+  std::condition_variable main_asleep_cond;
+
+  void start_up();
+  void shut_down();
+};
+
+extern ThreadPool thread_pool;
+
+void set_thread_count(int n);
+
+// Hands a search to the main search thread. `keep_alive` owns the states
+// the position's history links to, for as long as the search runs.
+void start_search(const Position& pos, const SearchLimits& new_limits, const std::vector<Move>& search_moves,
+                  bool asynchronous, std::shared_ptr<const void> keep_alive = nullptr);
+
+// Releases a waiting ponder or infinite search and waits until the main
+// thread sleeps again; the caller sets `signals.stop` first.
+void wait_until_main_asleep();
+
+bool main_thread_searching();
+
+// The timer: sets its period (0 = sleep until signalled) and runs.
+void set_timer_period(int ms);
+void timer_loop(SearchThread& timer);
+std::uint64_t nodes_of_active_threads();
