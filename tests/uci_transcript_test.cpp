@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,10 +159,49 @@ TEST(UciTranscript, HandlesMegabyteLines) {
   EXPECT_EQ(session("setoption name " + word + " value 1\nisready\n"), "No such option: " + word + "\nreadyok\n");
 }
 
-TEST(UciCommandLine, BenchEndsNormallyAfterTheBanner) {
-  const EngineRun run = run_engine("isready\n", {"bench"});
-  EXPECT_EQ(run.out, BANNER);
+TEST(UciCommandLine, BenchPerftCountsEveryBuiltInPosition) {
+  const EngineRun run = run_engine("", {"bench", "16", "1", "1", "default", "perft"});
   EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, BANNER);  // the loop does not run
+  ASSERT_EQ(run.err.rfind("\nPosition: 1/16\n\nPerft 1 leaf nodes: 20\n", 0), 0u) << run.err;
+  std::uint64_t sum = 0;
+  for (std::size_t at = run.err.find("leaf nodes: "); at != std::string::npos;
+       at = run.err.find("leaf nodes: ", at + 1))
+    sum += std::stoull(run.err.substr(at + 12));
+  EXPECT_NE(run.err.find("\nPosition: 16/16\n"), std::string::npos);
+  EXPECT_NE(run.err.find("\n===========================\nTotal time (ms) : "), std::string::npos);
+  EXPECT_NE(run.err.find("\nNodes searched  : " + std::to_string(sum) + "\nNodes/second    : "), std::string::npos)
+      << run.err;
+}
+
+TEST(UciCommandLine, BenchReadsFenFilesAndRefusesMissingOnes) {
+  const EngineRun missing = run_engine("", {"bench", "16", "1", "2", "/nonexistent/positions.fen", "perft"});
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_EQ(missing.err, "Unable to open file /nonexistent/positions.fen\n");
+
+  const std::string file = testing::TempDir() + "bench_positions.fen";
+  {
+    std::ofstream out(file);
+    out << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n\n\nnot a position\n"
+           "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\n";
+  }
+  const EngineRun run = run_engine("", {"bench", "16", "1", "2", file, "perft"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err.rfind("\nPosition: 1/3\n\nPerft 2 leaf nodes: 400\n\nPosition: 2/3\n"
+                          "Invalid FEN at line 4: not a position\n\nPosition: 3/3\n\nPerft 2 leaf nodes: 191\n",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("Nodes searched  : 591\n"), std::string::npos);
+
+  // A depth-limited search of the same file: one bestmove per valid position.
+  const EngineRun search = run_engine("", {"bench", "8", "1", "4", file, "depth"});
+  EXPECT_EQ(search.exit_status, 0);
+  std::size_t bestmoves = 0;
+  for (std::size_t at = search.out.find("bestmove "); at != std::string::npos; at = search.out.find("bestmove ", at + 1))
+    ++bestmoves;
+  EXPECT_EQ(bestmoves, 2u);
+  std::remove(file.c_str());
 }
 
 TEST(UciCommandLine, OtherArgumentsPrintTheUsageText) {

@@ -1,0 +1,348 @@
+// Searches run through the built engine: the grammar of every line, one
+// "bestmove" per "go", legal principal variations, reproducible node
+// counts, and the commands that act while a search runs.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_init.h"
+#include "engine_process.h"
+#include "engine_session.h"
+#include "moves/notation.h"
+#include "uci/game.h"
+
+namespace {
+
+const std::regex INFO_LINE(
+    R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? nodes \d+ nps \d+ )"
+    R"(time \d+ multipv \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+)");
+const std::regex CURRMOVE_LINE(R"(info depth \d+ currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber \d+)");
+const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|\(none\)) ponder ([a-h][1-8][a-h][1-8][qrbn]?|\(none\)))");
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Plays `moves` from `fen`; false at the first one that is not legal.
+bool legal_line(const std::string& fen, bool chess960, const std::vector<std::string>& moves) {
+  init_engine_tables();
+  Position pos;
+  if (!pos.set_from_fen(fen, chess960)) return false;
+  std::vector<PositionState> states(moves.size());
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const Move m = parse_move(pos, moves[i]);
+    if (m == MOVE_NONE) return false;
+    const CheckContext ci(pos);
+    pos.make_move(m, states[i], ci, pos.gives_check(m, ci));
+  }
+  return true;
+}
+
+std::vector<std::string> pv_of(const std::string& info) {
+  const std::vector<std::string> w = words_of(info);
+  std::vector<std::string> pv;
+  bool in_pv = false;
+  for (const std::string& word : w) {
+    if (in_pv) pv.push_back(word);
+    if (word == "pv") in_pv = true;
+  }
+  return pv;
+}
+
+std::string value_after(const std::string& line, const std::string& key) {
+  const std::vector<std::string> w = words_of(line);
+  for (std::size_t i = 0; i + 1 < w.size(); ++i)
+    if (w[i] == key) return w[i + 1];
+  return "";
+}
+
+// Sends the lines of `input` and collects the output up to the
+// `searches`-th "bestmove"; the engine then ends with its input.
+EngineRun run_searches(const std::string& input, int searches = 1, const std::vector<std::string>& args = {}) {
+  EngineSession engine(args);
+  std::istringstream lines(input);
+  for (std::string line; std::getline(lines, line);) engine.send(line);
+  EngineRun run;
+  run.out = BANNER;
+  for (int i = 0; i < searches; ++i) {
+    const auto out = engine.read_until("bestmove", 60000);
+    if (!out) {
+      run.timed_out = true;
+      break;
+    }
+    for (const std::string& line : *out)
+      if (line + "\n" != BANNER) run.out += line + "\n";
+  }
+  run.exit_status = engine.close_and_wait(10000);
+  return run;
+}
+
+struct SearchTranscript {
+  std::vector<std::string> infos;
+  std::vector<std::string> bestmoves;
+};
+
+// Every line after the banner is an info line, a currmove line or the one
+// bestmove line; every PV is legal from the position searched.
+SearchTranscript check_search_output(const std::string& out, const std::string& fen, bool chess960) {
+  SearchTranscript t;
+  for (const std::string& line : split_lines(out)) {
+    if (line + "\n" == BANNER) continue;
+    if (line.rfind("info depth", 0) == 0 && line.find(" currmove ") != std::string::npos) {
+      EXPECT_TRUE(std::regex_match(line, CURRMOVE_LINE)) << line;
+    } else if (line.rfind("info", 0) == 0) {
+      EXPECT_TRUE(std::regex_match(line, INFO_LINE)) << line;
+      EXPECT_TRUE(legal_line(fen, chess960, pv_of(line))) << fen << "\n" << line;
+      t.infos.push_back(line);
+    } else {
+      EXPECT_TRUE(std::regex_match(line, BESTMOVE_LINE)) << line;
+      t.bestmoves.push_back(line);
+    }
+  }
+  return t;
+}
+
+struct DepthCase {
+  const char* fen;
+  bool chess960;
+};
+
+TEST(SearchTranscript, FixedDepthSearchesPrintWellFormedLinesAndOneLegalBestMove) {
+  const DepthCase cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+      {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+      {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", false},
+      {"8/8/8/8/8/6k1/4q3/7K b - - 0 1", false},  // mates and stalemates near the root
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true},
+  };
+  for (const DepthCase& c : cases) {
+    const std::string input = std::string("setoption name Threads value 1\nsetoption name UCI_Chess960 value ") +
+                              (c.chess960 ? "true" : "false") + "\nposition fen " + c.fen + "\ngo depth 9\n";
+    const EngineRun full = run_searches(input);
+    ASSERT_FALSE(full.timed_out) << c.fen;
+    SCOPED_TRACE(c.fen);
+    const SearchTranscript t = check_search_output(full.out, c.fen, c.chess960);
+    ASSERT_EQ(t.bestmoves.size(), 1u);
+    ASSERT_FALSE(t.infos.empty());
+    EXPECT_EQ(value_after(t.bestmoves[0], "bestmove"), pv_of(t.infos.back())[0]);
+  }
+}
+
+TEST(SearchTranscript, MateAndStalemateAtTheRootAnswerWithoutASearch) {
+  struct Case {
+    const char* fen;
+    const char* info;
+  };
+  const Case cases[] = {
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},
+  };
+  for (const Case& c : cases) {
+    const EngineRun run = run_searches(std::string("position fen ") + c.fen + "\ngo depth 5\n");
+    EXPECT_EQ(run.out, std::string(BANNER) + c.info + "\nbestmove (none) ponder (none)\n") << c.fen;
+  }
+}
+
+TEST(SearchTranscript, MateScoresCountMovesFromTheRoot) {
+  struct Case {
+    const char* fen;
+    const char* score;
+    const char* bestmove;
+  };
+  const Case cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "mate 1", "bestmove a1a8 ponder (none)"},
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "mate -1", "bestmove a8b8 ponder h1h8"},
+  };
+  for (const Case& c : cases) {
+    const EngineRun run = run_searches(std::string("position fen ") + c.fen + "\ngo depth 6\n");
+    const SearchTranscript t = check_search_output(run.out, c.fen, false);
+    ASSERT_FALSE(t.infos.empty()) << c.fen;
+    EXPECT_NE(t.infos.back().find(std::string(" score ") + c.score + " nodes"), std::string::npos) << t.infos.back();
+    ASSERT_EQ(t.bestmoves.size(), 1u);
+    EXPECT_EQ(t.bestmoves[0], c.bestmove);
+  }
+}
+
+std::string last_nodes(const std::string& out) {
+  std::string nodes;
+  for (const std::string& line : split_lines(out))
+    if (line.rfind("info depth", 0) == 0 && line.find(" nodes ") != std::string::npos)
+      nodes = value_after(line, "nodes");
+  return nodes;
+}
+
+TEST(SearchTranscript, SingleThreadedDepthSearchesReproduceTheirNodeCounts) {
+  const std::string input =
+      "setoption name Threads value 1\n"
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo depth 10\n"
+      "position startpos moves e2e4 e7e5\ngo depth 10\n";
+  const EngineRun a = run_searches(input, 2);
+  const EngineRun b = run_searches(input, 2);
+  ASSERT_FALSE(last_nodes(a.out).empty());
+  EXPECT_EQ(a.out.substr(a.out.rfind("bestmove")), b.out.substr(b.out.rfind("bestmove")));
+  std::vector<std::string> nodes_a, nodes_b;
+  for (const std::string& line : split_lines(a.out)) nodes_a.push_back(value_after(line, "nodes"));
+  for (const std::string& line : split_lines(b.out)) nodes_b.push_back(value_after(line, "nodes"));
+  EXPECT_EQ(nodes_a, nodes_b);
+
+  const EngineRun bench_a = run_engine("", {"bench", "16", "1", "7"});
+  const EngineRun bench_b = run_engine("", {"bench", "16", "1", "7"});
+  const auto nodes_line = [](const std::string& err) {
+    const std::size_t at = err.find("Nodes searched  : ");
+    return at == std::string::npos ? std::string() : err.substr(at, err.find('\n', at) - at);
+  };
+  ASSERT_FALSE(nodes_line(bench_a.err).empty()) << bench_a.err;
+  EXPECT_EQ(nodes_line(bench_a.err), nodes_line(bench_b.err));
+}
+
+TEST(SearchTranscript, MultiPvPrintsOneLinePerMoveUpToTheLegalMoves) {
+  // In check with two legal moves: Ka2 and Kb2.
+  const char* fen = "7k/8/8/8/8/8/8/K6r w - - 0 1";
+  const EngineRun run =
+      run_searches(std::string("setoption name MultiPV value 3\nposition fen ") + fen + "\ngo depth 6\n");
+  const SearchTranscript t = check_search_output(run.out, fen, false);
+  ASSERT_EQ(t.bestmoves.size(), 1u);
+  // After each line is searched every line is printed again, except at
+  // depth 1 the ones not searched yet; there is never a third line.
+  ASSERT_GE(t.infos.size(), 3u);
+  for (const std::string& line : t.infos) EXPECT_NE(value_after(line, "multipv"), "3") << line;
+  EXPECT_EQ(value_after(t.infos[0], "depth") + "/" + value_after(t.infos[0], "multipv"), "1/1");
+  EXPECT_EQ(value_after(t.infos[1], "depth") + "/" + value_after(t.infos[1], "multipv"), "1/1");
+  EXPECT_EQ(value_after(t.infos[2], "depth") + "/" + value_after(t.infos[2], "multipv"), "1/2");
+  const std::string& last = t.infos.back();
+  const std::string& before = t.infos[t.infos.size() - 2];
+  EXPECT_EQ(value_after(before, "depth") + "/" + value_after(before, "multipv"), "6/1");
+  EXPECT_EQ(value_after(last, "depth") + "/" + value_after(last, "multipv"), "6/2");
+}
+
+TEST(SearchTranscript, SearchMovesRestrictTheRootAndIllegalOnesAreIgnored) {
+  const EngineRun run = run_searches("position startpos\ngo depth 6 searchmoves a2a3 h2h4\n");
+  const SearchTranscript t = check_search_output(run.out, START_FEN, false);
+  ASSERT_EQ(t.bestmoves.size(), 1u);
+  const std::string best = value_after(t.bestmoves[0], "bestmove");
+  EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
+
+  const EngineRun none = run_searches("position startpos\ngo depth 4 searchmoves e2e5 zz\n");
+  const SearchTranscript t2 = check_search_output(none.out, START_FEN, false);
+  ASSERT_EQ(t2.bestmoves.size(), 1u);
+  EXPECT_NE(t2.bestmoves[0], "bestmove (none) ponder (none)");
+}
+
+TEST(SearchTranscript, SkillLevelStillPlaysLegalMoves) {
+  const EngineRun run = run_searches("setoption name Skill Level value 3\nposition startpos\ngo depth 6\n");
+  const SearchTranscript t = check_search_output(run.out, START_FEN, false);
+  ASSERT_EQ(t.bestmoves.size(), 1u);
+  EXPECT_TRUE(legal_line(START_FEN, false, {value_after(t.bestmoves[0], "bestmove")}));
+}
+
+// ---------------------------------------------------------------- while searching
+
+bool has_bestmove(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines)
+    if (l.rfind("bestmove", 0) == 0) return true;
+  return false;
+}
+
+TEST(SearchSession, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
+  EngineSession engine;
+  engine.send("position startpos");
+  engine.send("go infinite");
+  engine.send("isready");
+  const auto ready = engine.read_until("readyok", 5000);
+  ASSERT_TRUE(ready.has_value());
+  EXPECT_FALSE(has_bestmove(*ready));
+  EXPECT_FALSE(has_bestmove(engine.read_for(500)));
+  engine.send("stop");
+  const auto done = engine.read_until("bestmove", 5000);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE)) << done->back();
+  EXPECT_FALSE(has_bestmove(engine.read_for(200)));
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+TEST(SearchSession, PonderSearchAnswersOnlyAfterPonderhit) {
+  EngineSession engine;
+  engine.send("position startpos moves e2e4");
+  engine.send("go ponder depth 4");  // ends by itself long before the ponderhit
+  EXPECT_FALSE(has_bestmove(engine.read_for(700)));
+  engine.send("ponderhit");
+  const auto done = engine.read_until("bestmove", 5000);
+  ASSERT_TRUE(done.has_value());
+  EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE));
+
+  // A ponder search under a clock that becomes the real search.
+  engine.send("go ponder wtime 2000 btime 2000");
+  EXPECT_FALSE(has_bestmove(engine.read_for(300)));
+  engine.send("ponderhit");
+  EXPECT_TRUE(engine.read_until("bestmove", 5000).has_value());
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+TEST(SearchSession, GoDuringASearchEndsItFirstAndEachGoGetsOneBestmove) {
+  EngineSession engine;
+  engine.send("go infinite");
+  engine.read_for(200);
+  engine.send("go depth 3");
+  const auto first = engine.read_until("bestmove", 5000);
+  ASSERT_TRUE(first.has_value());
+  const auto second = engine.read_until("bestmove", 5000);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_FALSE(has_bestmove(engine.read_for(300)));
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+TEST(SearchSession, TimeAndNodeLimitsStopTheSearch) {
+  EngineSession engine;
+  engine.send("setoption name Threads value 1");
+  for (const char* go : {"go movetime 300", "go nodes 30000", "go wtime 800 btime 800", "go wtime 50 winc 10"}) {
+    engine.send("position startpos");
+    engine.send(go);
+    const auto done = engine.read_until("bestmove", 5000);
+    ASSERT_TRUE(done.has_value()) << go;
+    EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE)) << go;
+  }
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+TEST(SearchSession, QuitAndEndOfInputStopARunningSearch) {
+  for (const char* input : {"go infinite\nquit\n", "go infinite\n", "setoption name Threads value 4\ngo infinite\n"}) {
+    const EngineRun run = run_engine(input, {}, 10000);
+    EXPECT_FALSE(run.timed_out) << input;
+    EXPECT_EQ(run.exit_status, 0) << input;
+    const SearchTranscript t = check_search_output(run.out, START_FEN, false);
+    EXPECT_EQ(t.bestmoves.size(), 1u) << input;
+  }
+}
+
+TEST(SearchSession, PositionAndOptionsMayChangeWhileSearching) {
+  EngineSession engine;
+  engine.send("go infinite");
+  engine.send("position startpos moves e2e4 e7e5");
+  engine.send("ucinewgame");
+  engine.send("setoption name Hash value 8");
+  engine.send("d");
+  engine.send("eval");  // stops the search first: the weights are shared
+  engine.send("isready");
+  const auto lines = engine.read_until("readyok", 10000);
+  ASSERT_TRUE(lines.has_value());
+  int bestmoves = 0;
+  for (const std::string& l : *lines) bestmoves += l.rfind("bestmove", 0) == 0;
+  EXPECT_EQ(bestmoves, 1);
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+}  // namespace
