@@ -4,9 +4,11 @@
 
 #include "eval_test_init.h"
 #include "moves/notation.h"
+#include "search/root_moves.h"
 #include "search/search.h"
 #include "search/search_output.h"
 #include "search/search_tables.h"
+#include "search/tt.h"
 #include "threads/thread_pool.h"
 
 namespace {
@@ -60,6 +62,18 @@ TEST(SearchOutput, ScoreTextOfCentipawnsMatesAndBounds) {
       {VALUE_MATE_THRESHOLD - 1, -VALUE_INFINITE, VALUE_INFINITE, "cp 15100"},
   };
   for (const Case& c : cases) EXPECT_EQ(uci_score_text(c.v, c.alpha, c.beta), c.text) << c.v;
+}
+
+// Plays `root`, stores `reply` as the table move of the position reached,
+// takes `root` back and returns `reply`.
+Move parse_move_after(Position& pos, Move root, const char* reply_text) {
+  PositionState st;
+  const CheckContext ci(pos);
+  pos.make_move(root, st, ci, pos.gives_check(root, ci));
+  const Move reply = parse_move(pos, reply_text);
+  TT.store(pos.key(), VALUE_NONE, BOUND_NONE, DEPTH_NONE, reply, VALUE_NONE, VALUE_NONE);
+  pos.unmake_move(root);
+  return reply;
 }
 
 struct RelationCase {
@@ -140,6 +154,38 @@ TEST(SearchFrames, NodeBeyondThePlyLimitStaysInsideTheStack) {
   EXPECT_EQ(f->ply, MAX_SEARCH_PLY);
   EXPECT_EQ(v, VALUE_DRAW);  // every child is beyond the limit
   thread_pool.threads[0].busy = false;
+}
+
+}  // namespace
+
+namespace {
+
+// A line read back from the table ends where the game would end, even
+// right after the root move; otherwise it follows the stored moves.
+TEST(PrincipalVariation, TableLineStopsWhereTheGameIsDrawn) {
+  init_search_test_engine();
+  ASSERT_TRUE(TT.set_size(1));
+  struct Case {
+    const char* fen;
+    bool drawn_after_root;
+  };
+  const Case cases[] = {
+      {"4k3/8/8/8/8/8/4P3/R3K3 w - - 99 80", true},   // the fifty-move rule after Ra1-a2
+      {"4k3/8/8/8/8/8/4P3/R3K3 w - - 10 80", false},
+  };
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, false));
+    const Move root = parse_move(pos, "a1a2");
+    const Move reply = parse_move_after(pos, root, "e8d8");
+    RootMove r;
+    r.pv = {root, MOVE_NONE};
+    pv_from_table(r, pos);
+    const std::vector<Move> expected =
+        c.drawn_after_root ? std::vector<Move>{root, MOVE_NONE} : std::vector<Move>{root, reply, MOVE_NONE};
+    EXPECT_EQ(r.pv, expected) << c.fen;
+    EXPECT_EQ(pos.to_fen(), std::string(c.fen));  // every move taken back
+  }
 }
 
 }  // namespace

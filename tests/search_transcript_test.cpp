@@ -69,22 +69,23 @@ std::string value_after(const std::string& line, const std::string& key) {
   return "";
 }
 
-// Sends the lines of `input` and collects the output up to the
-// `searches`-th "bestmove"; the engine then ends with its input.
-EngineRun run_searches(const std::string& input, int searches = 1, const std::vector<std::string>& args = {}) {
+// Sends the lines of `input`, waiting after each "go" for its "bestmove"
+// (a "go" during a search would end that search), and collects the output.
+EngineRun run_searches(const std::string& input, const std::vector<std::string>& args = {}) {
   EngineSession engine(args);
-  std::istringstream lines(input);
-  for (std::string line; std::getline(lines, line);) engine.send(line);
   EngineRun run;
   run.out = BANNER;
-  for (int i = 0; i < searches; ++i) {
-    const auto out = engine.read_until("bestmove", 60000);
+  std::istringstream lines(input);
+  for (std::string line; std::getline(lines, line);) {
+    engine.send(line);
+    if (line.rfind("go", 0) != 0) continue;
+    const auto out = engine.read_until("bestmove", 120000);
     if (!out) {
       run.timed_out = true;
       break;
     }
-    for (const std::string& line : *out)
-      if (line + "\n" != BANNER) run.out += line + "\n";
+    for (const std::string& l : *out)
+      if (l + "\n" != BANNER) run.out += l + "\n";
   }
   run.exit_status = engine.close_and_wait(10000);
   return run;
@@ -190,8 +191,8 @@ TEST(SearchTranscript, SingleThreadedDepthSearchesReproduceTheirNodeCounts) {
       "setoption name Threads value 1\n"
       "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo depth 10\n"
       "position startpos moves e2e4 e7e5\ngo depth 10\n";
-  const EngineRun a = run_searches(input, 2);
-  const EngineRun b = run_searches(input, 2);
+  const EngineRun a = run_searches(input);
+  const EngineRun b = run_searches(input);
   ASSERT_FALSE(last_nodes(a.out).empty());
   EXPECT_EQ(a.out.substr(a.out.rfind("bestmove")), b.out.substr(b.out.rfind("bestmove")));
   std::vector<std::string> nodes_a, nodes_b;
@@ -314,6 +315,13 @@ TEST(SearchSession, TimeAndNodeLimitsStopTheSearch) {
     const auto done = engine.read_until("bestmove", 5000);
     ASSERT_TRUE(done.has_value()) << go;
     EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE)) << go;
+    // Even when the clock cuts an iteration short, the last line printed
+    // begins with the move played.
+    std::string last_info;
+    for (const std::string& line : *done)
+      if (line.find(" pv ") != std::string::npos) last_info = line;
+    ASSERT_FALSE(last_info.empty()) << go;
+    EXPECT_EQ(pv_of(last_info)[0], value_after(done->back(), "bestmove")) << go;
   }
   EXPECT_EQ(engine.close_and_wait(10000), 0);
 }

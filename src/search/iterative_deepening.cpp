@@ -37,6 +37,7 @@ void stop_by_clock() {
 
 void iterative_deepening() {
   pv_changes = 0;
+  forget_printed_lines();
   Move skill_move = MOVE_NONE;
   Value best_value = -VALUE_INFINITE;
   bool best_move_never_changed = true;
@@ -47,10 +48,15 @@ void iterative_deepening() {
   stack[0].current_move = MOVE_NULL;
   SearchFrame* root = stack + 1;
 
+  int last_depth = 0;
   for (int depth = 1;; ++depth) {
     if (signals.stop || depth == MAX_SEARCH_PLY + 1 || (limits.max_depth && depth > limits.max_depth)) break;
 
-    for (RootMove& r : root_moves) r.prev_score = r.score;
+    for (RootMove& r : root_moves) {
+      r.prev_score = r.score;
+      r.searched = false;
+    }
+    last_depth = depth;
     const int prev_changes = pv_changes;
     pv_changes = 0;
     line_index = 0;
@@ -67,6 +73,13 @@ void iterative_deepening() {
 
       for (;;) {
         best_value = search<ROOT_NODE, false>(root_position, root, alpha, beta, depth * ONE_PLY);
+
+        // An interrupted iteration leaves the moves it did not reach with
+        // scores of the previous one; they must not overtake the moves
+        // searched at this depth.
+        if (signals.stop && !skill_enabled)
+          for (std::size_t i = line; i < root_moves.size(); ++i)
+            if (!root_moves[i].searched) root_moves[i].score = -VALUE_INFINITE;
 
         sort_root_moves(line, int(root_moves.size()));
         if (line > 0 && alpha < best_value && best_value < beta) sort_root_moves(0, line);
@@ -122,6 +135,11 @@ void iterative_deepening() {
     }
     if (stop) stop_by_clock();
   }
+
+  // The move an interrupted iteration found: its line goes out, so the
+  // last principal variation printed begins with the move played.
+  if (!skill_enabled && last_depth > 0 && root_moves[0].pv[0] != last_printed_best_move())
+    pv_info_line(0, last_depth, root_moves[0].score, -VALUE_INFINITE, VALUE_INFINITE);
 
   if (skill_enabled) {
     if (skill_move == MOVE_NONE) skill_move = pick_skill_move();

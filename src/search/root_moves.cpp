@@ -35,7 +35,9 @@ void pv_from_table(RootMove& r, Position& pos) {
     if (!TT.probe(pos.key(), entry)) break;
     m = Move(entry.move);
     if (m == MOVE_NONE || !pos.is_plausible_move(m) || !pos.legal_given_pins(m, pos.pinned_pieces())) break;
-    if (int(r.pv.size()) >= MAX_SEARCH_PLY || (r.pv.size() > 1 && pos.is_draw(false))) break;
+    // A line ends where the game would end by a draw, also right after
+    // the root move: a GUI takes moves beyond that as a faulty line.
+    if (int(r.pv.size()) >= MAX_SEARCH_PLY || pos.is_draw(false)) break;
     r.pv.push_back(m);
   }
   r.pv.push_back(MOVE_NONE);

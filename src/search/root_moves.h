@@ -11,6 +11,7 @@ struct RootMove {
   Value score = -VALUE_INFINITE;
   Value prev_score = -VALUE_INFINITE;
   std::vector<Move> pv;  // starts with the move itself, ends with MOVE_NONE
+  bool searched = false;  // has a score from the current iteration
 };
 
 extern std::vector<RootMove> root_moves;

@@ -59,6 +59,7 @@ void print_currmove(int depth, Move m, int number) {
 void update_root_move(Position& pos, Move move, Value v, Value alpha, int move_count) {
   RootMove* r = find_root_move(move);
   if (!r) return;
+  r->searched = true;
   if (move_count == 1) {
     r->score = v;
     pv_from_table(*r, pos);
