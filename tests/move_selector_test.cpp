@@ -207,6 +207,52 @@ TEST_F(MoveSelectorTest, EveryKindReturnsEachMoveOnceOnTheStandardSuite) { check
 
 TEST_F(MoveSelectorTest, EveryKindReturnsEachMoveOnceOnTheChess960Suite) { check_suite("chess960.epd", true); }
 
+// Perft with the main-search selector as the move source: the legal moves it
+// yields, walked to a depth, must give the suite's leaf counts. Each node's
+// killers are the last two quiet moves tried at its ply in earlier subtrees,
+// as the search would carry them from node to node.
+std::uint64_t selector_perft(Position& pos, int plies, Move (*killers)[2]) {
+  MoveSelector selector(pos, MOVE_NONE, plies * ONE_PLY, mixed_history(), killers[plies], 0, 0);
+  const Bitboard pinned = pos.pinned_pieces();
+  const CheckContext ci(pos);
+  std::uint64_t leaves = 0;
+  for (Move m; (m = selector.next_move()) != MOVE_NONE;) {
+    if (!pos.legal_given_pins(m, pinned)) continue;
+    if (!takes_something(pos, m) && !is_promotion(m) && m != killers[plies][0]) {
+      killers[plies][1] = killers[plies][0];
+      killers[plies][0] = m;
+    }
+    if (plies == 1) {
+      ++leaves;
+      continue;
+    }
+    PositionState state;
+    pos.make_move(m, state, ci, pos.gives_check(m, ci));
+    leaves += selector_perft(pos, plies - 1, killers);
+    pos.unmake_move(m);
+  }
+  return leaves;
+}
+
+void check_selector_perft(const char* file_name, bool chess960) {
+  const std::vector<PerftCase> cases = load_perft_suite(file_name);
+  ASSERT_GT(cases.size(), 10u) << "suite " << file_name << " not found or empty";
+  for (const PerftCase& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, chess960)) << c.fen;
+    for (std::size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= 100000; ++d) {
+      Move killers[8][2] = {};
+      EXPECT_EQ(selector_perft(pos, int(d), killers), c.counts[d - 1]) << c.fen << " depth " << d;
+    }
+  }
+}
+
+TEST_F(MoveSelectorTest, PerftThroughTheSelectorMatchesTheStandardSuite) {
+  check_selector_perft("standard.epd", false);
+}
+
+TEST_F(MoveSelectorTest, PerftThroughTheSelectorMatchesTheChess960Suite) { check_selector_perft("chess960.epd", true); }
+
 // ---------------------------------------------------------------- ordering fixtures
 
 struct Fixture {

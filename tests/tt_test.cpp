@@ -305,28 +305,34 @@ TEST(TranspositionTable, CutOffNeedsDepthOrMateAndADecidingBound) {
 TEST(TranspositionTable, ConcurrentStoresAndProbesKeepEachWordWhole) {
   TranspositionTable tt;
   ASSERT_TRUE(tt.set_size(0));
+  constexpr int THREADS = 4;
+  // Thread t writes these keys into eight buckets; the others read them.
+  auto key_of = [](int t, std::uint32_t i) { return make_key(1 + (i * 7 + std::uint32_t(t) * 16) % 64, i % 8); };
   std::vector<std::thread> threads;
-  std::vector<int> bad(4, 0), hits(4, 0);
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&tt, &bad, &hits, t] {
+  std::vector<int> bad(THREADS, 0), hits(THREADS, 0);
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] {
       for (std::uint32_t i = 0; i < 50000; ++i) {
-        const std::uint32_t high = 1 + (i * 7 + t) % 64;
-        const Key key = make_key(high, i % 8);
+        const Key key = key_of(t, i);
         const Depth depth = Depth(i % 50);
-        tt.store(key, 3 * depth, BOUND_LOWER, depth, Move(high), 0, 0);
-        TTData d;
-        if (TTEntry* e = tt.probe(make_key(1 + (i * 13) % 64, i % 8), d)) {
-          ++hits[t];
-          if (d.move != Move(d.key_high) || d.value != 3 * d.depth) ++bad[t];
-          tt.refresh(e);
+        tt.store(key, 3 * depth, BOUND_LOWER, depth, Move(key >> 32), 0, 0);
+        for (const Key probe_key : {key, key_of((t + 1) % THREADS, i)}) {
+          TTData d;
+          if (TTEntry* e = tt.probe(probe_key, d)) {
+            ++hits[t];
+            if (d.move != Move(d.key_high) || d.value != 3 * d.depth) ++bad[t];
+            tt.refresh(e);
+          }
         }
       }
     });
   for (std::thread& th : threads) th.join();
-  for (int t = 0; t < 4; ++t) {
-    EXPECT_GT(hits[t], 0);
-    EXPECT_EQ(bad[t], 0);
+  int total_hits = 0;
+  for (int t = 0; t < THREADS; ++t) {
+    total_hits += hits[t];
+    EXPECT_EQ(bad[t], 0) << "thread " << t;
   }
+  EXPECT_GT(total_hits, 0);
 }
 
 }  // namespace
