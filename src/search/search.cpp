@@ -474,9 +474,13 @@ void work_at_split_point(SearchThread& thread, SplitPoint& sp) {
   pos.copy_for_thread(*sp.pos, thread.thread_id);
 
   // Frames: the one before the split node's to the second one after it.
+  // Under the lock: the other workers write the node's best move.
   SearchFrame frames[SEARCH_STACK_SIZE];
   SearchFrame* f = frames + 1;
-  for (int i = -1; i <= 2; ++i) f[i] = sp.frame[i];
+  {
+    std::lock_guard<std::mutex> guard(sp.lock);
+    for (int i = -1; i <= 2; ++i) f[i] = sp.frame[i];
+  }
   f->split_point = &sp;
 
   // Nodes of this work count for the thread from here on.

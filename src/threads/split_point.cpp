@@ -30,6 +30,25 @@ void wake(SearchThread& t) {
 
 }  // namespace
 
+int book_slaves(SplitPoint& sp, const SearchThread& master) {
+  std::lock_guard<std::mutex> guard(thread_pool.pool_lock);
+  const int n = thread_pool.thread_count;
+  const int max_workers = thread_pool.max_threads_per_split_point;
+  if (n < 1 || max_workers < 2) return 1;
+  int workers = 1;  // the master
+  for (int i = 0; i < n && workers < max_workers; ++i) {
+    SearchThread& t = thread_pool.threads[i];
+    if (!can_serve(t, master.thread_id)) continue;
+    sp.slaves[i] = true;
+    t.current_split_point = &sp;
+    t.busy = true;
+    ++workers;
+    // Always signalled: a booked slave may be asleep in either mode.
+    wake(t);
+  }
+  return workers;
+}
+
 bool any_slave_available(const SearchThread& master) {
   const int n = thread_pool.thread_count;
   for (int i = 0; i < n; ++i)
@@ -65,23 +84,7 @@ Value open_split_point(Position& pos, SearchFrame* frame, Value alpha, Value bet
   sp.cutoff = false;
   for (int i = 0; i < MAX_THREADS; ++i) sp.slaves[i] = false;
 
-  int workers = 1;
-  {
-    std::lock_guard<std::mutex> guard(thread_pool.pool_lock);
-    const int n = thread_pool.thread_count;
-    const int max_workers = thread_pool.max_threads_per_split_point;
-    if (n < 1 || max_workers < 2) return best_value;
-    for (int i = 0; i < n && workers < max_workers; ++i) {
-      SearchThread& t = thread_pool.threads[i];
-      if (!can_serve(t, master.thread_id)) continue;
-      sp.slaves[i] = true;
-      t.current_split_point = &sp;
-      t.busy = true;
-      ++workers;
-      // Always signalled: a booked slave may be asleep in either mode.
-      wake(t);
-    }
-  }
+  const int workers = book_slaves(sp, master);
   if (workers == 1) return best_value;
 
   master.current_split_point = &sp;

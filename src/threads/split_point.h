@@ -45,6 +45,11 @@ struct SplitPoint {
 Value open_split_point(Position& pos, SearchFrame* frame, Value alpha, Value beta, Value best_value, Depth depth,
                        Move threat_move, int move_count, MoveSelector& selector, NodeType node_type);
 
+// Books the free threads (lowest slots first, up to the per-split-point
+// maximum) as slaves of `sp` and wakes them; the number of workers,
+// master included.
+int book_slaves(SplitPoint& sp, const SearchThread& master);
+
 bool any_slave_available(const SearchThread& master);
 bool cutoff_in_chain(const SearchThread& thread);
 
