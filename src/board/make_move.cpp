@@ -23,11 +23,13 @@ constexpr std::size_t STATE_PREFIX_BYTES = offsetof(PositionState, key);
 void Position::make_move(Move m, PositionState& new_state, const CheckContext& ci, bool gives_check_flag) {
   ++nodes;
   std::memcpy(&new_state, st, STATE_PREFIX_BYTES);
+  // The counters are read from the old state: read back from the fresh copy,
+  // they would straddle two of the copy's stores and stall the load.
+  new_state.halfmove_clock = st->halfmove_clock + 1;
+  new_state.plies_since_null = st->plies_since_null + 1;
   new_state.previous = st;
   Key k = st->key ^ ZOBRIST_SIDE;
   st = &new_state;
-  ++st->halfmove_clock;
-  ++st->plies_since_null;
 
   if (is_castling(m)) {
     make_castling_move(m, k);
