@@ -1,6 +1,6 @@
 // Evaluations per second over a fixed list of a few thousand positions
-// (the perft suites and seeded random play from them), and the KPK build
-// that runs at every launch. Run by hand:
+// (the perft suites and seeded random play from them), and the KPK solver
+// behind the compiled-in bitbase. Run by hand:
 //   cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBRUNVOLT_MICROBENCH=ON
 //   cmake --build build/bench -j8 --target eval_bench && build/bench/bench/eval_bench
 #include <benchmark/benchmark.h>
@@ -71,11 +71,12 @@ void BM_EvaluatePositionFullPath(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluatePositionFullPath)->Unit(benchmark::kMillisecond);
 
-void BM_BuildKpkBitbase(benchmark::State& state) {
+void BM_SolveKpk(benchmark::State& state) {
   init_eval_test_engine();
-  for (auto _ : state) build_kpk_bitbase();
+  static std::uint32_t words[KPK_WORD_COUNT];
+  for (auto _ : state) solve_kpk(words);
 }
-BENCHMARK(BM_BuildKpkBitbase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveKpk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -76,6 +76,18 @@ TEST_F(BitboardTables, MagicLookupMatchesWalkingForRandomOccupancies) {
   }
 }
 
+// The compiled-in multipliers must be the ones the deterministic search
+// finds; a change to the search without regenerating the table fails here.
+TEST_F(BitboardTables, CompiledMagicsEqualTheSearchResult) {
+  Bitboard rook[64], bishop[64];
+  search_rook_magics(rook);
+  search_bishop_magics(bishop);
+  for (int s = 0; s < 64; ++s) {
+    EXPECT_EQ(ROOK_MAGICS[s], rook[s]) << "rook, square " << s << ": rebuild with the regenerate_tables target";
+    EXPECT_EQ(BISHOP_MAGICS[s], bishop[s]) << "bishop, square " << s;
+  }
+}
+
 TEST_F(BitboardTables, PawnMasksAndDistances) {
   EXPECT_EQ(FILE_AHEAD[WHITE][SQ_E6], squares({SQ_E7, SQ_E8}));
   EXPECT_EQ(FILE_AHEAD[BLACK][SQ_E3], squares({SQ_E2, SQ_E1}));

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -14,11 +13,8 @@
 #include "engine_init.h"
 #include "eval/kpk.h"
 
-inline void init_endgame_test_tables() {
-  init_engine_tables();
-  static std::once_flag once;
-  std::call_once(once, [] { build_kpk_bitbase(); });
-}
+// The KPK bitbase the endgames probe is compiled in.
+inline void init_endgame_test_tables() { init_engine_tables(); }
 
 inline std::unique_ptr<Position> position_from(std::string_view fen) {
   init_endgame_test_tables();

@@ -6,10 +6,7 @@
 namespace {
 
 struct KpkBitbase : ::testing::Test {
-  static void SetUpTestSuite() {
-    init_bitboards();
-    build_kpk_bitbase();
-  }
+  static void SetUpTestSuite() { init_bitboards(); }
 };
 
 bool pawn_attacks(Square pawn, Square s) {
@@ -108,6 +105,16 @@ TEST_F(KpkBitbase, EveryWinFollowsFromItsSuccessors) {
         }
     }
   EXPECT_GT(wins, 0);
+}
+
+// The compiled-in table must be exactly what the retrograde iteration gives;
+// a change to the solver without regenerating the table fails here.
+TEST_F(KpkBitbase, CompiledTableEqualsTheSolution) {
+  static std::uint32_t solved[KPK_WORD_COUNT];
+  solve_kpk(solved);
+  int differing_words = 0;
+  for (int i = 0; i < KPK_WORD_COUNT; ++i) differing_words += solved[i] != KPK_BITBASE[i];
+  EXPECT_EQ(differing_words, 0) << "rebuild the table with the regenerate_tables target";
 }
 
 TEST(KpkIndex, FieldsOccupyTheirBits) {

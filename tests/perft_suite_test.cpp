@@ -3,6 +3,8 @@
 // DISABLED_ variants compare every depth the suites list.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine_init.h"
 #include "moves/movegen.h"
 #include "perft_suite.h"
@@ -39,6 +41,35 @@ TEST_F(PerftSuite, Chess960PositionsMatchEveryQuickDepth) { check_suite("chess96
 TEST_F(PerftSuite, DISABLED_StandardPositionsMatchEveryDepth) { check_suite("standard.epd", false, UINT64_MAX); }
 
 TEST_F(PerftSuite, DISABLED_Chess960PositionsMatchEveryDepth) { check_suite("chess960.epd", true, UINT64_MAX); }
+
+// The last ply is counted without writing the moves; at every node of two
+// plies from each suite position that count must be the legal list's size.
+std::uint64_t count_mismatches(Position& pos, int plies) {
+  ScoredMove list[MAX_MOVES];
+  const ScoredMove* const end = generate<GEN_LEGAL>(pos, list);
+  std::uint64_t mismatches = perft(pos, ONE_PLY) != std::uint64_t(end - list);
+  if (plies == 0) return mismatches;
+  const CheckContext ci(pos);
+  for (const ScoredMove* m = list; m != end; ++m) {
+    PositionState state;
+    pos.make_move(m->move, state, ci, pos.gives_check(m->move, ci));
+    mismatches += count_mismatches(pos, plies - 1);
+    pos.unmake_move(m->move);
+  }
+  return mismatches;
+}
+
+TEST_F(PerftSuite, LastPlyCountEqualsTheLegalListEverywhere) {
+  for (const auto& [file_name, chess960] : {std::pair{"standard.epd", false}, std::pair{"chess960.epd", true}}) {
+    const std::vector<PerftCase> cases = load_perft_suite(file_name);
+    ASSERT_GT(cases.size(), 10u) << "suite " << file_name << " not found or empty";
+    for (const PerftCase& c : cases) {
+      Position pos;
+      ASSERT_TRUE(pos.set_from_fen(c.fen, chess960)) << c.fen;
+      EXPECT_EQ(count_mismatches(pos, 2), 0u) << c.fen;
+    }
+  }
+}
 
 // Fewer than one ply is the root alone; it must not recurse.
 TEST_F(PerftSuite, DepthBelowOnePlyCountsTheRoot) {

@@ -1,7 +1,10 @@
 #include "board/bitboard.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "board/random.h"
 
@@ -22,11 +25,9 @@ Bitboard EMPTY_BOARD_ATTACKS[QUEEN + 1][64];
 Bitboard SQUARES_BETWEEN[64][64];
 
 Bitboard ROOK_MASKS[64];
-Bitboard ROOK_MAGICS[64];
 int ROOK_SHIFTS[64];
 Bitboard* ROOK_ATTACKS[64];
 Bitboard BISHOP_MASKS[64];
-Bitboard BISHOP_MAGICS[64];
 int BISHOP_SHIFTS[64];
 Bitboard* BISHOP_ATTACKS[64];
 
@@ -54,52 +55,47 @@ Bitboard ray_attacks(const int deltas[4], Square s, Bitboard occ) {
   return attack;
 }
 
-struct SliderTables {
-  const int* deltas;
-  Bitboard* table;
-  Bitboard* masks;
-  Bitboard* magics;
-  int* shifts;
-  Bitboard** attacks;
-};
+// The relevant-occupancy mask of a square: its empty-board attacks without
+// the board edges that s does not stand on.
+Bitboard occupancy_mask(const int deltas[4], Square s) {
+  return ray_attacks(deltas, s, 0) & (FILE_MASK[file_of(s)] | 0x7e7e7e7e7e7e7e7eULL) &
+         (RANK_MASK[rank_of(s)] | 0x00ffffffffffff00ULL);
+}
 
 unsigned magic_index(Bitboard occ, Bitboard mask, Bitboard magic, int shift) {
   return unsigned(((occ & mask) * magic) >> shift);
 }
 
-// For every square: the relevant-occupancy mask, all its subsets with their
-// attack sets, then the first sparse random multiplier that maps every subset
-// to a slot without a conflicting attack set.
-void find_magics(const SliderTables& t) {
-  static Bitboard occupancy[4096], reference[4096];
-  static int attempt_of_slot[4096];
+// Every subset of the mask (carry-rippler order) with its attack set; the
+// return value is the number of subsets, which is the square's slice size.
+int enumerate_subsets(const int deltas[4], Square s, Bitboard mask, Bitboard* occupancy, Bitboard* reference) {
+  int size = 0;
+  Bitboard b = 0;
+  do {
+    occupancy[size] = b;
+    reference[size] = ray_attacks(deltas, s, b);
+    ++size;
+    b = (b - mask) & mask;
+  } while (b);
+  return size;
+}
+
+// For every square, the first sparse random multiplier that maps every subset
+// of its mask to a slot without a conflicting attack set. One generator runs
+// through all 64 squares, so each magic depends on the ones before it.
+void search_magics(const int deltas[4], Bitboard magics[64]) {
+  std::vector<Bitboard> occupancy(4096), reference(4096), slice(4096);
+  std::vector<int> attempt_of_slot(4096, 0);
   RandomGenerator rng;
   int attempt = 0;
-  std::memset(attempt_of_slot, 0, sizeof(attempt_of_slot));
 
-  t.attacks[0] = t.table;
   for (int si = SQ_A1; si <= SQ_H8; ++si) {
     const Square s = Square(si);
-    // The board edges only matter for the squares that stand on them.
-    const Bitboard mask = ray_attacks(t.deltas, s, 0) & (FILE_MASK[file_of(s)] | 0x7e7e7e7e7e7e7e7eULL) &
-                          (RANK_MASK[rank_of(s)] | 0x00ffffffffffff00ULL);
-    t.masks[s] = mask;
-    t.shifts[s] = 64 - popcount(mask);
-
-    int size = 0;
-    Bitboard b = 0;
-    do {
-      occupancy[size] = b;
-      reference[size] = ray_attacks(t.deltas, s, b);
-      ++size;
-      b = (b - mask) & mask;
-    } while (b);
-
-    if (s < SQ_H8) t.attacks[s + 1] = t.attacks[s] + size;
-
+    const Bitboard mask = occupancy_mask(deltas, s);
+    const int shift = 64 - popcount(mask);
+    const int size = enumerate_subsets(deltas, s, mask, occupancy.data(), reference.data());
     const int s1 = MAGIC_ROTATIONS[rank_of(s)] & 63;
     const int s2 = (MAGIC_ROTATIONS[rank_of(s)] >> 6) & 63;
-    Bitboard* slice = t.attacks[s];
     for (;;) {
       Bitboard magic;
       do magic = rng.sparse_rand(s1, s2);
@@ -110,7 +106,7 @@ void find_magics(const SliderTables& t) {
       ++attempt;
       int i = 0;
       for (; i < size; ++i) {
-        const unsigned idx = magic_index(occupancy[i], mask, magic, t.shifts[s]);
+        const unsigned idx = magic_index(occupancy[i], mask, magic, shift);
         if (attempt_of_slot[idx] != attempt) {
           attempt_of_slot[idx] = attempt;
           slice[idx] = reference[i];
@@ -119,13 +115,42 @@ void find_magics(const SliderTables& t) {
         }
       }
       if (i == size) {
-        t.magics[s] = magic;
+        magics[s] = magic;
         break;
       }
     }
-    // Slots no subset maps to are never read; zero them for a clean table.
-    for (int j = 0; j < (1 << popcount(mask)); ++j)
-      if (attempt_of_slot[j] != attempt) slice[j] = 0;
+  }
+}
+
+struct SliderTables {
+  const int* deltas;
+  Bitboard* table;
+  const Bitboard* magics;
+  Bitboard* masks;
+  int* shifts;
+  Bitboard** attacks;
+};
+
+// Masks, shifts and the attack slices for known magics. Slices follow each
+// other in square order; slots no subset maps to stay zero.
+void fill_slider_tables(const SliderTables& t) {
+  std::vector<Bitboard> occupancy(4096), reference(4096);
+  t.attacks[0] = t.table;
+  for (int si = SQ_A1; si <= SQ_H8; ++si) {
+    const Square s = Square(si);
+    const Bitboard mask = occupancy_mask(t.deltas, s);
+    t.masks[s] = mask;
+    t.shifts[s] = 64 - popcount(mask);
+    const int size = enumerate_subsets(t.deltas, s, mask, occupancy.data(), reference.data());
+    if (s < SQ_H8) t.attacks[s + 1] = t.attacks[s] + size;
+
+    Bitboard* slice = t.attacks[s];
+    std::fill(slice, slice + size, Bitboard(0));
+    for (int i = 0; i < size; ++i) {
+      Bitboard& slot = slice[magic_index(occupancy[i], mask, t.magics[s], t.shifts[s])];
+      assert(slot == 0 || slot == reference[i]);  // the magic places every subset
+      slot = reference[i];
+    }
   }
 }
 
@@ -179,8 +204,10 @@ void init_bitboards() {
             STEP_ATTACKS[make_piece(Color(c), pt)][s] |= SQUARE_MASK[to];
         }
 
-  find_magics({ROOK_DELTAS, ROOK_TABLE, ROOK_MASKS, ROOK_MAGICS, ROOK_SHIFTS, ROOK_ATTACKS});
-  find_magics({BISHOP_DELTAS, BISHOP_TABLE, BISHOP_MASKS, BISHOP_MAGICS, BISHOP_SHIFTS, BISHOP_ATTACKS});
+  // The magics come from the table generated by search_rook_magics and
+  // search_bishop_magics; searching them here would dominate start-up.
+  fill_slider_tables({ROOK_DELTAS, ROOK_TABLE, ROOK_MAGICS, ROOK_MASKS, ROOK_SHIFTS, ROOK_ATTACKS});
+  fill_slider_tables({BISHOP_DELTAS, BISHOP_TABLE, BISHOP_MAGICS, BISHOP_MASKS, BISHOP_SHIFTS, BISHOP_ATTACKS});
 
   for (int s = 0; s < 64; ++s) {
     EMPTY_BOARD_ATTACKS[BISHOP][s] = BISHOP_ATTACKS[s][0];
@@ -196,3 +223,6 @@ void init_bitboards() {
         for (int s = s1 + step; s != s2; s += step) SQUARES_BETWEEN[s1][s2] |= SQUARE_MASK[s];
       }
 }
+
+void search_rook_magics(Bitboard magics[64]) { search_magics(ROOK_DELTAS, magics); }
+void search_bishop_magics(Bitboard magics[64]) { search_magics(BISHOP_DELTAS, magics); }

@@ -26,11 +26,11 @@ extern Bitboard EMPTY_BOARD_ATTACKS[QUEEN + 1][64];  // rows BISHOP, ROOK, QUEEN
 extern Bitboard SQUARES_BETWEEN[64][64];
 
 extern Bitboard ROOK_MASKS[64];
-extern Bitboard ROOK_MAGICS[64];
+extern const Bitboard ROOK_MAGICS[64];  // generated: board/magics.cpp
 extern int ROOK_SHIFTS[64];
 extern Bitboard* ROOK_ATTACKS[64];
 extern Bitboard BISHOP_MASKS[64];
-extern Bitboard BISHOP_MAGICS[64];
+extern const Bitboard BISHOP_MAGICS[64];
 extern int BISHOP_SHIFTS[64];
 extern Bitboard* BISHOP_ATTACKS[64];
 
@@ -39,7 +39,16 @@ constexpr int BISHOP_ATTACK_TABLE_SIZE = 5248;
 
 // ---------------------------------------------------------------- functions
 
+// Fills every table above. The magic multipliers are constants found once by
+// the search below; only the attack slices are filled from them here.
 void init_bitboards();
+
+// The deterministic magic search: one fresh RandomGenerator per slider, run
+// through squares a1..h8. Needs init_bitboards() for the geometry tables. The
+// table generator writes its result into board/magics.cpp, and a test checks
+// that the two agree.
+void search_rook_magics(Bitboard magics[64]);
+void search_bishop_magics(Bitboard magics[64]);
 
 inline int popcount(Bitboard b) { return std::popcount(b); }
 inline Square lsb(Bitboard b) { return Square(std::countr_zero(b)); }

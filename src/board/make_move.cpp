@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -23,11 +24,13 @@ constexpr std::size_t STATE_PREFIX_BYTES = offsetof(PositionState, key);
 void Position::make_move(Move m, PositionState& new_state, const CheckContext& ci, bool gives_check_flag) {
   ++nodes;
   std::memcpy(&new_state, st, STATE_PREFIX_BYTES);
+  // The counters are read from the old state: read back from the fresh copy,
+  // they would straddle two of the copy's stores and stall the load.
+  new_state.halfmove_clock = st->halfmove_clock + 1;
+  new_state.plies_since_null = st->plies_since_null + 1;
   new_state.previous = st;
   Key k = st->key ^ ZOBRIST_SIDE;
   st = &new_state;
-  ++st->halfmove_clock;
-  ++st->plies_since_null;
 
   if (is_castling(m)) {
     make_castling_move(m, k);
@@ -71,6 +74,10 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     st->castling_rights &= castling_mask[from] & castling_mask[to];
     k ^= ZOBRIST_CASTLE[st->castling_rights];
   }
+
+  // The child's table bucket is on its way while the move is finished (a
+  // double pawn push may still add its en-passant file).
+  TT.prefetch(k);
 
   move_piece(from, to);
 
@@ -144,6 +151,7 @@ void Position::make_castling_move(Move m, Key k) {
   st->halfmove_clock = 0;
 
   st->key = k;
+  TT.prefetch(k);
   st->captured_kind = PIECE_TYPE_NONE;
   st->checkers = attackers_to(king_square(them)) & pieces(us);
   side = them;
@@ -214,6 +222,7 @@ void Position::make_null_move(NullMoveBackup& backup) {
 
   if (st->ep_square != SQ_NONE) st->key ^= ZOBRIST_EP[st->ep_square];
   st->key ^= ZOBRIST_SIDE;
+  TT.prefetch(st->key);
   ++st->halfmove_clock;
   st->ep_square = SQ_NONE;
   st->plies_since_null = 0;

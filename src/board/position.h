@@ -131,6 +131,9 @@ class Position {
   // ------------------------------------------------------------ attacks, checks, legality
   Bitboard attackers_to(Square s, Bitboard occ) const;  // pieces of both colours
   Bitboard attackers_to(Square s) const { return attackers_to(s, occupied); }
+  // Whether a piece of colour c attacks s: attackers_to(s, occ) & pieces(c),
+  // decided with as few lookups as possible.
+  bool attacked_by(Square s, Color c, Bitboard occ) const;
   Bitboard pinned_pieces() const;
   Bitboard discovering_pieces() const;
   bool gives_check(Move m, const CheckContext& ci) const;
@@ -182,7 +185,6 @@ class Position {
 
   // Attack tests of the legality checks (defined below).
   bool slider_sees(Square ksq, Bitboard occ, Color attacker) const;
-  bool attacked_by(Square s, Color c, Bitboard occ) const;
 
   Piece board[64];
   Bitboard pieces_by_kind[8];
@@ -218,11 +220,15 @@ inline bool Position::slider_sees(Square ksq, Bitboard occ, Color attacker) cons
 }
 
 // Whether a piece of colour c attacks s with the occupancy occ; the cheap
-// step attacks are tried before the slider lookups.
+// step attacks are tried first, and a slider lookup, whose large table is
+// often out of cache, only when such a slider shares a line with s.
 inline bool Position::attacked_by(Square s, Color c, Bitboard occ) const {
-  return (STEP_ATTACKS[make_piece(opposite(c), PAWN)][s] & pieces(PAWN, c)) ||
-         (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT, c)) || (STEP_ATTACKS[W_KING][s] & pieces(KING, c)) ||
-         (rook_attacks(s, occ) & pieces(ROOK, QUEEN, c)) || (bishop_attacks(s, occ) & pieces(BISHOP, QUEEN, c));
+  if ((STEP_ATTACKS[make_piece(opposite(c), PAWN)][s] & pieces(PAWN, c)) ||
+      (STEP_ATTACKS[W_KNIGHT][s] & pieces(KNIGHT, c)) || (STEP_ATTACKS[W_KING][s] & pieces(KING, c)))
+    return true;
+  const Bitboard rooks = pieces(ROOK, QUEEN, c) & EMPTY_BOARD_ATTACKS[ROOK][s];
+  const Bitboard bishops = pieces(BISHOP, QUEEN, c) & EMPTY_BOARD_ATTACKS[BISHOP][s];
+  return (rooks && (rook_attacks(s, occ) & rooks)) || (bishops && (bishop_attacks(s, occ) & bishops));
 }
 
 inline bool Position::legal_given_pins(Move m, Bitboard pinned) const {

@@ -4,8 +4,6 @@
 
 #include "board/bitboard.h"
 
-std::uint32_t KPK_BITBASE[KPK_INDEX_COUNT / 32];
-
 namespace {
 
 enum KpkResult : std::uint8_t { UNDECIDED = 0, INVALID = 1, WIN = 2, DRAW = 3 };
@@ -110,7 +108,7 @@ KpkResult classify_white_to_move(const KpkPlacement& k, const std::uint8_t* tabl
 
 }  // namespace
 
-void build_kpk_bitbase() {
+void solve_kpk(std::uint32_t (&words)[KPK_WORD_COUNT]) {
   std::vector<std::uint8_t> table(KPK_INDEX_COUNT);
   std::vector<int> pending;  // undecided indices in increasing order
   pending.reserve(KPK_INDEX_COUNT);
@@ -140,7 +138,7 @@ void build_kpk_bitbase() {
     pending.resize(kept);
   }
 
-  for (std::uint32_t& word : KPK_BITBASE) word = 0;
+  for (std::uint32_t& word : words) word = 0;
   for (int i = 0; i < KPK_INDEX_COUNT; ++i)
-    if (table[i] == WIN) KPK_BITBASE[i >> 5] |= 1u << (i & 31);
+    if (table[i] == WIN) words[i >> 5] |= 1u << (i & 31);
 }

@@ -1,6 +1,8 @@
-// King and pawn against king, solved exactly at start-up by retrograde
-// iteration. One bit per placement (white king, white pawn on files a..d,
-// black king, side to move): set when White wins.
+// King and pawn against king, solved exactly by retrograde iteration. One bit
+// per placement (white king, white pawn on files a..d, black king, side to
+// move): set when White wins. The solution never changes, so it is computed
+// once by the table generator and compiled in (eval/kpk_table.cpp) rather
+// than at every launch; a test checks that the two agree.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,9 @@
 // 2 sides x 64 black king x 64 white king x 24 pawn squares (files a..d, ranks 2..7).
 constexpr int KPK_INDEX_COUNT = 2 * 64 * 64 * 24;
 
-extern std::uint32_t KPK_BITBASE[KPK_INDEX_COUNT / 32];
+constexpr int KPK_WORD_COUNT = KPK_INDEX_COUNT / 32;
+
+extern const std::uint32_t KPK_BITBASE[KPK_WORD_COUNT];  // generated: eval/kpk_table.cpp
 
 // ---------------------------------------------------------------- functions
 
@@ -23,8 +27,9 @@ constexpr int kpk_index(Square white_king, Square pawn, Square black_king, Color
          8192 * (4 * (int(rank_of(pawn)) - 1) + int(file_of(pawn)));
 }
 
-// Needs init_bitboards(). Call once before any search.
-void build_kpk_bitbase();
+// The retrograde solution, written into words (KPK_BITBASE's layout). Needs
+// init_bitboards().
+void solve_kpk(std::uint32_t (&words)[KPK_WORD_COUNT]);
 
 // The caller orients the board so that the pawn is White's and stands on
 // files a..d, ranks 2..7.

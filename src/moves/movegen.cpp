@@ -34,9 +34,16 @@ ScoredMove* generate_quiets(const Position& pos, ScoredMove* list) {
   return castling_moves<Us>(pos, list);
 }
 
+// Where the parts of a GEN_ALL list begin, for the legality filter.
+struct ListMarks {
+  ScoredMove* en_passant;
+  ScoredMove* pieces;
+  ScoredMove* king;
+};
+
 // Captures and quiets in one pass, in the one order the search relies on.
 template <Color Us>
-ScoredMove* generate_all(const Position& pos, ScoredMove* list) {
+ScoredMove* generate_all(const Position& pos, ScoredMove* list, ListMarks& marks) {
   constexpr Color Them = Us == WHITE ? BLACK : WHITE;
   const Bitboard enemies = pos.pieces(Them);
   const Bitboard empty = ~pos.pieces();
@@ -44,10 +51,19 @@ ScoredMove* generate_all(const Position& pos, ScoredMove* list) {
   list = pawn_pushes<Us>(pos, empty, list);
   list = pawn_promotions<Us, PROMOTE_ALL>(pos, enemies, empty, list);
   list = pawn_captures<Us>(pos, enemies, list);
+  marks.en_passant = list;
   list = pawn_en_passant<Us>(pos, list);
+  marks.pieces = list;
   list = knights_to_queens(pos, Us, target, list);
+  marks.king = list;
   list = king_moves(pos, Us, target, list);
   return castling_moves<Us>(pos, list);
+}
+
+template <Color Us>
+ScoredMove* generate_all(const Position& pos, ScoredMove* list) {
+  ListMarks marks;
+  return generate_all<Us>(pos, list, marks);
 }
 
 template <Color Us, GenKind K>
@@ -68,13 +84,26 @@ inline bool needs_legality_test(Move m, Square king, Bitboard pinned) {
 }
 
 // A rejected move is replaced by the last entry and the same slot is tested
-// again, so the survivors keep a fixed, reproducible order.
+// again, so the survivors keep a fixed, reproducible order. Moves ahead of the
+// first one that can fail are never touched by that, so the scan starts there:
+// outside check, with no pinned pawn, that is the en-passant captures, the
+// pinned pieces' moves or the king's moves, whichever come first.
+template <Color Us>
 ScoredMove* generate_legal(const Position& pos, ScoredMove* list) {
   const Bitboard pinned = pos.pinned_pieces();
-  const Square king = pos.king_square(pos.side_to_move());
-  ScoredMove* end = pos.side_to_move() == WHITE
-                        ? (pos.in_check() ? generate_evasions<WHITE>(pos, list) : generate_all<WHITE>(pos, list))
-                        : (pos.in_check() ? generate_evasions<BLACK>(pos, list) : generate_all<BLACK>(pos, list));
+  const Square king = pos.king_square(Us);
+  ScoredMove* end;
+  if (pos.in_check()) {
+    end = generate_evasions<Us>(pos, list);  // king moves come first
+  } else {
+    ListMarks marks;
+    end = generate_all<Us>(pos, list, marks);
+    if (!(pinned & pos.pieces(PAWN))) {
+      if (marks.en_passant != marks.pieces) list = marks.en_passant;
+      else if (pinned) list = marks.pieces;
+      else list = marks.king;
+    }
+  }
   while (list != end) {
     if (needs_legality_test(list->move, king, pinned) && !pos.legal_given_pins(list->move, pinned))
       list->move = (--end)->move;
@@ -88,7 +117,8 @@ ScoredMove* generate_legal(const Position& pos, ScoredMove* list) {
 
 template <GenKind K>
 ScoredMove* generate(const Position& pos, ScoredMove* list) {
-  if constexpr (K == GEN_LEGAL) return generate_legal(pos, list);
+  if constexpr (K == GEN_LEGAL)
+    return pos.side_to_move() == WHITE ? generate_legal<WHITE>(pos, list) : generate_legal<BLACK>(pos, list);
   else return pos.side_to_move() == WHITE ? generate_for<WHITE, K>(pos, list) : generate_for<BLACK, K>(pos, list);
 }
 

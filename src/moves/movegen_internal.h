@@ -159,6 +159,12 @@ inline ScoredMove* king_moves(const Position& pos, Color us, Bitboard target, Sc
 
 // ---------------------------------------------------------------- castling
 
+// The squares from a to b, both included, on one rank.
+inline Bitboard squares_from_to(Square a, Square b) {
+  const Square lo = std::min(a, b), hi = std::max(a, b);
+  return (SQUARE_MASK[hi] - SQUARE_MASK[lo]) | SQUARE_MASK[hi];
+}
+
 // Castling on one side, written as the king taking its own rook. The squares
 // the rook and the king cross (both ends included) may hold only the king or
 // that rook; the king's squares must not be attacked. In Chess960 a rook on
@@ -175,12 +181,12 @@ inline ScoredMove* generate_castling(const Position& pos, ScoredMove* list) {
   const Square rf = relative_square(Us, KingSide ? SQ_F1 : SQ_D1);
   const Bitboard others = pos.pieces() & ~SQUARE_MASK[k] & ~SQUARE_MASK[r];
 
-  for (Square s = std::min(r, rf), last = std::max(r, rf); s <= last; ++s)
-    if (others & SQUARE_MASK[s]) return list;
-  const Bitboard enemies = pos.pieces(Them);
-  for (Square s = std::min(k, kf), last = std::max(k, kf); s <= last; ++s)
-    if ((others & SQUARE_MASK[s]) || (pos.attackers_to(s) & enemies)) return list;
-  if (pos.is_chess960() && (pos.attackers_to(kf, pos.pieces() ^ SQUARE_MASK[r]) & enemies)) return list;
+  if (others & squares_from_to(r, rf)) return list;
+  const Bitboard king_path = squares_from_to(k, kf);
+  if (others & king_path) return list;
+  for (Bitboard b = king_path; b;)
+    if (pos.attacked_by(pop_lsb(b), Them, pos.pieces())) return list;
+  if (pos.is_chess960() && pos.attacked_by(kf, Them, pos.pieces() ^ SQUARE_MASK[r])) return list;
 
   (list++)->move = make_castling(k, r);
   return list;

@@ -5,7 +5,6 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
-#include "eval/kpk.h"
 #include "eval/thread_tables.h"
 #include "search/search.h"
 #include "threads/thread_pool.h"
@@ -17,12 +16,14 @@
 namespace {
 
 // Every table the search reads without locks is filled here, before any
-// thread exists; later tables join this sequence in their order.
+// thread exists; later tables join this sequence in their order. The magic
+// multipliers and the KPK bitbase are compiled-in results of their
+// deterministic computations (tools/table_generator.cpp), so start-up only
+// fills the attack slices from the magics and reads the bitbase as it is.
 void start_up() {
   init_bitboards();
   init_zobrist();
   init_piece_square_table();
-  build_kpk_bitbase();
   init_search();
   thread_pool.start_up();
 }
