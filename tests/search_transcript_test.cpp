@@ -11,6 +11,7 @@
 #include "engine_init.h"
 #include "engine_process.h"
 #include "engine_session.h"
+#include "moves/movegen.h"
 #include "moves/notation.h"
 #include "uci/game.h"
 
@@ -158,23 +159,76 @@ TEST(SearchTranscript, MateAndStalemateAtTheRootAnswerWithoutASearch) {
   }
 }
 
-TEST(SearchTranscript, MateScoresCountMovesFromTheRoot) {
+bool mates_after_move(Position& pos, int n);
+
+// Whether the side to move mates within n moves, by brute force.
+bool mates_within(Position& pos, int n) {
+  ScoredMove list[MAX_MOVES];
+  ScoredMove* const end = generate<GEN_LEGAL>(pos, list);
+  const CheckContext ci(pos);
+  for (ScoredMove* m = list; m != end; ++m) {
+    PositionState st;
+    pos.make_move(m->move, st, ci, pos.gives_check(m->move, ci));
+    bool mates = mates_after_move(pos, n);
+    pos.unmake_move(m->move);
+    if (mates) return true;
+  }
+  return false;
+}
+
+// After the mating side's move: mated now, or mated within n - 1 moves
+// after every reply.
+bool mates_after_move(Position& pos, int n) {
+  ScoredMove replies[MAX_MOVES];
+  ScoredMove* const end = generate<GEN_LEGAL>(pos, replies);
+  if (end == replies) return pos.in_check();
+  if (n == 1) return false;
+  const CheckContext ci(pos);
+  for (ScoredMove* r = replies; r != end; ++r) {
+    PositionState st;
+    pos.make_move(r->move, st, ci, pos.gives_check(r->move, ci));
+    const bool mated = mates_within(pos, n - 1);
+    pos.unmake_move(r->move);
+    if (!mated) return false;
+  }
+  return true;
+}
+
+TEST(SearchTranscript, FixedDepthSearchesFindForcedMates) {
+  init_engine_tables();
   struct Case {
     const char* fen;
-    const char* score;
-    const char* bestmove;
+    int moves;  // mate in this many moves, negative when the side to move is mated
   };
   const Case cases[] = {
-      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "mate 1", "bestmove a1a8 ponder (none)"},
-      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "mate -1", "bestmove a8b8 ponder h1h8"},
+      {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 2},
+      {"6k1/8/4K3/8/8/8/8/R7 w - - 0 1", 3},
+      {"3k4/8/8/3K4/8/8/8/7R w - - 0 1", 3},
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -1},
   };
   for (const Case& c : cases) {
-    const EngineRun run = run_searches(std::string("position fen ") + c.fen + "\ngo depth 6\n");
+    SCOPED_TRACE(c.fen);
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, false));
+    if (c.moves > 0) {  // the fixture itself: no shorter mate, this one exists
+      EXPECT_FALSE(c.moves > 1 && mates_within(pos, c.moves - 1));
+      EXPECT_TRUE(mates_within(pos, c.moves));
+    }
+    const EngineRun run = run_searches(std::string("position fen ") + c.fen + "\ngo depth 10\n");
     const SearchTranscript t = check_search_output(run.out, c.fen, false);
-    ASSERT_FALSE(t.infos.empty()) << c.fen;
-    EXPECT_NE(t.infos.back().find(std::string(" score ") + c.score + " nodes"), std::string::npos) << t.infos.back();
+    ASSERT_FALSE(t.infos.empty());
+    EXPECT_NE(t.infos.back().find(" score mate " + std::to_string(c.moves) + " nodes"), std::string::npos)
+        << t.infos.back();
     ASSERT_EQ(t.bestmoves.size(), 1u);
-    EXPECT_EQ(t.bestmoves[0], c.bestmove);
+    if (c.moves > 0) {  // the move played keeps the mate
+      const Move best = parse_move(pos, value_after(t.bestmoves[0], "bestmove"));
+      ASSERT_NE(best, MOVE_NONE);
+      PositionState st;
+      const CheckContext ci(pos);
+      pos.make_move(best, st, ci, pos.gives_check(best, ci));
+      EXPECT_TRUE(mates_after_move(pos, c.moves));
+    }
   }
 }
 
@@ -228,6 +282,7 @@ TEST(SearchTranscript, MultiPvPrintsOneLinePerMoveUpToTheLegalMoves) {
   const std::string& before = t.infos[t.infos.size() - 2];
   EXPECT_EQ(value_after(before, "depth") + "/" + value_after(before, "multipv"), "6/1");
   EXPECT_EQ(value_after(last, "depth") + "/" + value_after(last, "multipv"), "6/2");
+  EXPECT_NE(pv_of(before)[0], pv_of(last)[0]);  // distinct root moves
 }
 
 TEST(SearchTranscript, SearchMovesRestrictTheRootAndIllegalOnesAreIgnored) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "engine_session.h"
 
 namespace {
 
@@ -228,3 +229,28 @@ TEST(EngineHarness, ExpiredTimeLimitKillsTheRun) {
 }
 
 }  // namespace
+
+// A book that knows the start position answers "go" with its move and no
+// search; with "OwnBook" off the same "go" searches.
+TEST(UciBook, OwnBookAnswersWithTheBookMoveWithoutASearch) {
+  const std::string path = testing::TempDir() + "brunvolt_uci_book.bin";
+  {
+    // Start-position key, e2e4 (to e4 = 28, from e2 = 12 << 6), weight 1.
+    const unsigned char entry[16] = {0x46, 0x3B, 0x96, 0x18, 0x16, 0x91, 0xFC, 0x9C,
+                                     0x03, 0x1C, 0x00, 0x01, 0, 0, 0, 0};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  const std::string setup = "setoption name Book File value " + path + "\nposition startpos\n";
+  const EngineRun book = run_engine(setup + "setoption name OwnBook value true\ngo depth 6\n");
+  EXPECT_EQ(book.out, std::string(BANNER) + "bestmove e2e4 ponder (none)\n");
+
+  EngineSession engine;
+  engine.send("setoption name Book File value " + path);
+  engine.send("setoption name OwnBook value false");
+  engine.send("go depth 2");
+  const auto searched = engine.read_until("bestmove", 10000);
+  ASSERT_TRUE(searched.has_value());
+  EXPECT_EQ(searched->at(1).rfind("info depth 1 ", 0), 0u) << searched->at(1);
+  std::remove(path.c_str());
+}

@@ -31,7 +31,9 @@ Move pick_skill_move() {
     const Value score = root_moves[i].score;
     // Wide arithmetic: scores of unsearched lines are -VALUE_INFINITE.
     const std::int64_t sum = std::int64_t(top - score) * weakness + std::int64_t(variance) * (r % weakness);
-    const std::int64_t s = score + sum / 128;
+    // Floor division: the sum is never negative once the lines are
+    // sorted, but an unsorted list must not turn it into a huge bonus.
+    const std::int64_t s = score + (sum >= 0 ? sum / 128 : -((-sum + 127) / 128));
     if (best < 0 || s > best_s) {
       best = i;
       best_s = s;
