@@ -249,10 +249,18 @@ TEST(SearchTranscript, SingleThreadedDepthSearchesReproduceTheirNodeCounts) {
   const EngineRun b = run_searches(input);
   ASSERT_FALSE(last_nodes(a.out).empty());
   EXPECT_EQ(a.out.substr(a.out.rfind("bestmove")), b.out.substr(b.out.rfind("bestmove")));
-  std::vector<std::string> nodes_a, nodes_b;
-  for (const std::string& line : split_lines(a.out)) nodes_a.push_back(value_after(line, "nodes"));
-  for (const std::string& line : split_lines(b.out)) nodes_b.push_back(value_after(line, "nodes"));
-  EXPECT_EQ(nodes_a, nodes_b);
+  // Lines of completed iterations only: after two seconds (a slow build)
+  // currmove lines and the bounds of re-searches are printed too, as time
+  // allows.
+  const auto iteration_nodes = [](const std::string& out) {
+    std::vector<std::string> nodes;
+    for (const std::string& line : split_lines(out))
+      if (line.find(" nodes ") != std::string::npos && line.find("bound") == std::string::npos)
+        nodes.push_back(value_after(line, "depth") + ":" + value_after(line, "nodes"));
+    return nodes;
+  };
+  EXPECT_EQ(iteration_nodes(a.out), iteration_nodes(b.out));
+  EXPECT_EQ(iteration_nodes(a.out).size(), 20u);
 
   const EngineRun bench_a = run_engine("", {"bench", "16", "1", "7"});
   const EngineRun bench_b = run_engine("", {"bench", "16", "1", "7"});
