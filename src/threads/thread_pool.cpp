@@ -67,14 +67,17 @@ void ThreadPool::start_up() {
   }
 }
 
+// Every thread is told first and joined afterwards, so they all wind down
+// at the same time instead of one after the other.
 void ThreadPool::shut_down() {
   for (int i = 0; i <= MAX_THREADS; ++i) {
     SearchThread& t = threads[i];
-    {
-      std::lock_guard<std::mutex> guard(t.wake_lock);
-      t.exit_requested = true;
-      t.wake_cond.notify_all();
-    }
+    std::lock_guard<std::mutex> guard(t.wake_lock);
+    t.exit_requested = true;
+    t.wake_cond.notify_all();
+  }
+  for (int i = 0; i <= MAX_THREADS; ++i) {
+    SearchThread& t = threads[i];
     if (t.started) pthread_join(t.handle, nullptr);
     t.started = false;
   }
