@@ -34,8 +34,11 @@ struct SearchThread {
   // Nodes of this search for the timer's node limit: `node_base` (touched
   // only by the thread itself) plus the node count of the position it is
   // searching, published at every node.
-  std::atomic<std::uint64_t> published_nodes{0};
+  // On a cache line of their own: written at every node, while the
+  // thread's flags nearby are read by the other threads.
+  alignas(64) std::atomic<std::uint64_t> published_nodes{0};
   std::int64_t node_base = 0;
+  char padding[64 - sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t)];
 
   void publish_nodes(std::uint64_t position_nodes) {
     published_nodes.store(std::uint64_t(node_base) + position_nodes, std::memory_order_relaxed);
