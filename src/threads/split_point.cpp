@@ -130,6 +130,12 @@ void slave_loop(SearchThread& t, SplitPoint* own_sp) {
       return;
     }
 
-    if (!t.busy) std::this_thread::yield();
+    // An idle slave spins: pauses keep it off the memory bus and off a
+    // sibling core's pipeline, and a yield now and then lets the working
+    // threads run where the machine has fewer cores than threads.
+    if (!t.busy) {
+      for (int i = 0; i < 64 && !t.busy; ++i) __builtin_ia32_pause();
+      if (!t.busy) std::this_thread::yield();
+    }
   }
 }
