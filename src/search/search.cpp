@@ -469,7 +469,7 @@ template Value search<NON_PV_NODE, true>(Position&, SearchFrame*, Value, Value, 
 
 // ---------------------------------------------------------------- split points
 
-void work_at_split_point(SearchThread& thread, SplitPoint& sp) {
+void work_at_split_point(SearchThread& thread, SplitPoint& sp, const SplitPoint* own_split_point) {
   Position pos;
   pos.copy_for_thread(*sp.pos, thread.thread_id);
 
@@ -483,9 +483,12 @@ void work_at_split_point(SearchThread& thread, SplitPoint& sp) {
   }
   f->split_point = &sp;
 
-  // Nodes of this work count for the thread from here on.
-  const std::int64_t saved_base = thread.node_base;
-  thread.node_base = std::int64_t(thread.published_nodes.load(std::memory_order_relaxed));
+  // A thread's own count is its base plus the nodes of the position it is
+  // searching. Here that becomes the private copy; the position it leaves
+  // meanwhile (its own split node's, if it is waiting at one) stands still,
+  // so its nodes move into the base and back out afterwards.
+  const std::int64_t outer_nodes = own_split_point ? std::int64_t(own_split_point->pos->nodes_searched()) : 0;
+  thread.node_base += outer_nodes;
 
   switch (sp.node_type) {
     case ROOT_NODE:
@@ -499,11 +502,11 @@ void work_at_split_point(SearchThread& thread, SplitPoint& sp) {
       break;
   }
 
-  // The search returned with the split point's lock held. The master
-  // takes the split point's total from node_base again when it adds it to
-  // its own position.
-  thread.node_base = saved_base + std::int64_t(pos.nodes_searched());
-  thread.publish_nodes(0);
+  // The search returned with the split point's lock held. A master moves
+  // the split point's total out of its base again when it adds it to its
+  // position.
+  thread.node_base += std::int64_t(pos.nodes_searched()) - outer_nodes;
+  thread.publish_nodes(std::uint64_t(outer_nodes));
   sp.slaves[thread.thread_id] = false;
   sp.nodes += pos.nodes_searched();
   sp.lock.unlock();

@@ -22,8 +22,9 @@ bool moves_related(const Position& pos, Move m1, Move m2);
 bool answers_threat(const Position& pos, Move m, Move threat);
 
 // A thread's work at a split point: private copies of position and frames,
-// then the split-point move loop of the node's kind.
-void work_at_split_point(SearchThread& thread, SplitPoint& sp);
+// then the split-point move loop of the node's kind. `own_split_point` is
+// the split point the thread waits at as master, if any.
+void work_at_split_point(SearchThread& thread, SplitPoint& sp, const SplitPoint* own_split_point);
 
 // Runs depth 1, 2, ... on root_position until the search ends; afterwards
 // root_moves[0] holds the move to play.

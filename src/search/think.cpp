@@ -135,6 +135,8 @@ void think() {
 
     // 8. The search.
     iterative_deepening();
+    // The moves of the root's lines count too.
+    thread_pool.threads[0].publish_nodes(root_position.nodes_searched());
 
     set_timer_period(0);
     set_thread_count(1);

@@ -119,7 +119,7 @@ void slave_loop(SearchThread& t, SplitPoint* own_sp) {
     if (t.busy) {
       SplitPoint* sp = t.current_split_point;
       const int master = sp->master;
-      work_at_split_point(t, *sp);
+      work_at_split_point(t, *sp, own_sp);
       t.busy = false;
       if (master != t.thread_id) wake(thread_pool.threads[master]);
     }
