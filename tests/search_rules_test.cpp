@@ -89,6 +89,16 @@ Move coordinate_move(const char* text) {
   return make_ordinary(from, to);
 }
 
+template <std::size_t N>
+void check_relations(const RelationCase (&cases)[N], bool (*relation)(const Position&, Move, Move)) {
+  for (const RelationCase& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, false)) << c.fen;
+    EXPECT_EQ(relation(pos, coordinate_move(c.first), coordinate_move(c.threat)), c.expected)
+        << c.fen << " " << c.first << " " << c.threat;
+  }
+}
+
 TEST(MoveRelations, PreviousMoveAndThreat) {
   init_search_test_engine();
   // Black to move after White's first move; the threat is White's next.
@@ -101,12 +111,7 @@ TEST(MoveRelations, PreviousMoveAndThreat) {
       {"4k3/8/8/8/4N3/8/8/4RK2 b - - 0 1", "a1e1", "e4g5", true},            // the threat uncovers check
       {"4k3/8/8/8/4N3/8/8/R4K2 b - - 0 1", "b1a1", "e4g5", false},           // no line to the king
   };
-  for (const RelationCase& c : cases) {
-    Position pos;
-    ASSERT_TRUE(pos.set_from_fen(c.fen, false)) << c.fen;
-    EXPECT_EQ(moves_related(pos, coordinate_move(c.first), coordinate_move(c.threat)), c.expected)
-        << c.fen << " " << c.first << " " << c.threat;
-  }
+  check_relations(cases, moves_related);
 }
 
 TEST(MoveRelations, MoveThatAnswersAThreat) {
@@ -123,12 +128,7 @@ TEST(MoveRelations, MoveThatAnswersAThreat) {
       {"4k3/8/8/1n6/1p6/8/8/B3K3 b - - 0 1", "b5c3", "a1e5", true},      // blocks it, defended by b4
       {"4k3/8/8/1n6/8/8/8/B3K3 b - - 0 1", "b5c3", "a1e5", false},       // blocks it, but is lost there
   };
-  for (const RelationCase& c : cases) {
-    Position pos;
-    ASSERT_TRUE(pos.set_from_fen(c.fen, false)) << c.fen;
-    EXPECT_EQ(answers_threat(pos, coordinate_move(c.first), coordinate_move(c.threat)), c.expected)
-        << c.fen << " " << c.first << " " << c.threat;
-  }
+  check_relations(cases, answers_threat);
 }
 
 // A node one ply beyond the limit returns a draw at once, and the frames it
