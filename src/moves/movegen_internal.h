@@ -180,7 +180,13 @@ inline ScoredMove* generate_castling(const Position& pos, ScoredMove* list) {
   const Bitboard enemies = pos.pieces(Them);
   for (Square s = std::min(k, kf), last = std::max(k, kf); s <= last; ++s)
     if ((others & SQUARE_MASK[s]) || (pos.attackers_to(s) & enemies)) return list;
-  if (pos.is_chess960() && (pos.attackers_to(kf, pos.pieces() ^ SQUARE_MASK[r]) & enemies)) return list;
+  // A rook that does not stand in the corner may be shielding the king's
+  // target from an enemy slider beyond it on the rank. Such set-ups come from
+  // Chess960, but also from file letters or "K"/"Q" read in standard chess, so
+  // the test follows the rook's square, not the mode.
+  if (r != relative_square(Us, KingSide ? SQ_H1 : SQ_A1) &&
+      (pos.attackers_to(kf, pos.pieces() ^ SQUARE_MASK[r]) & enemies))
+    return list;
 
   (list++)->move = make_castling(k, r);
   return list;
