@@ -16,14 +16,6 @@
 #include "moves/movegen.h"
 #include "uci/bench_plan.h"
 
-namespace {
-
-std::string fen_path() {
-  return "/tmp/brunvolt-bench-fuzz-" + std::to_string(getpid()) + ".fen";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   build_tables_once(false);
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -35,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream first_line(arguments);
   const std::string file_text = first_end < input.size() ? input.substr(first_end + 1) : "";
 
-  static const std::string path = fen_path();
+  const std::string& path = scratch_file("bench-fuzz.fen");
   std::FILE* file = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(file != nullptr);
   FUZZ_CHECK(std::fwrite(file_text.data(), 1, file_text.size(), file) == file_text.size());

@@ -31,9 +31,6 @@ constexpr BookPosition POSITIONS[8] = {
     {"8/8/8/8/8/8/6k1/4K2R w K - 0 1", false},
 };
 
-std::string book_path() {
-  return "/tmp/brunvolt-book-fuzz-" + std::to_string(getpid()) + ".bin";
-}
 
 }  // namespace
 
@@ -43,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BookPosition& chosen = POSITIONS[data[0] % 8];
   const bool pick_best = (data[0] & 8) != 0;
 
-  static const std::string path = book_path();
+  const std::string& path = scratch_file("book-fuzz.bin");
   std::FILE* file = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(file != nullptr);
   if (size > 1) FUZZ_CHECK(std::fwrite(data + 1, 1, size - 1, file) == size - 1);

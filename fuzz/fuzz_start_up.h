@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 #include "board/bitboard.h"
 #include "board/position.h"
@@ -18,10 +21,26 @@ inline void build_tables_once(bool with_threads) {
     init_piece_square_table();
     build_kpk_bitbase();
     init_search();
-    if (with_threads) thread_pool.start_up();
+    if (with_threads) {
+      thread_pool.start_up();
+      // As the entry point does before it returns: the pool's threads must
+      // be gone before its static destructor runs at exit.
+      std::atexit([] { thread_pool.shut_down(); });
+    }
     return true;
   }();
   (void)built;
+}
+
+// The file a file-reading target writes each input to: one per process,
+// memory-backed when the machine has /dev/shm (so the file system stays out
+// of the measurement), and removed at exit.
+inline const std::string& scratch_file(const char* name) {
+  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/brunvolt-" + name + "-" + std::to_string(getpid());
+  static const bool cleanup = std::atexit([] { std::remove(path.c_str()); }) == 0;
+  (void)cleanup;
+  return path;
 }
 
 // A broken invariant is a finding: abort so that libFuzzer keeps the input.
