@@ -37,7 +37,7 @@ inline void build_tables_once(bool with_threads) {
 // of the measurement), and removed at exit.
 inline const std::string& scratch_file(const char* name) {
   static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                  "/brunvolt-" + name + "-" + std::to_string(getpid());
+                                  "/brunvolt-" + std::to_string(getpid()) + "-" + name;
   static const bool cleanup = std::atexit([] { std::remove(path.c_str()); }) == 0;
   (void)cleanup;
   return path;
