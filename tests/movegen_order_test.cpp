@@ -94,6 +94,9 @@ TEST_F(MovegenOrder, CastlingNeedsAFreeAndSafeKingPath) {
       {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, "e1g1"},        // d1 attacked
       {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", false, "e1g1"},        // b1 occupied
       {"4k3/8/8/8/8/8/8/rR4K1 w B - 0 1", true, ""},               // the b1 rook shields c1
+      {"4k3/8/8/8/8/8/8/rR4K1 w B - 0 1", false, ""},              // the same set-up read in standard chess
+      {"4k3/8/8/8/8/8/8/rR4K1 w Q - 0 1", false, ""},
+      {"4k3/8/8/8/8/8/8/1R4K1 w Q - 0 1", false, "g1e1"},
       {"4k3/8/8/8/8/8/8/1R4K1 w B - 0 1", true, "g1b1"},
       {"4k3/8/8/8/8/8/8/1R3RK1 w B - 0 1", true, ""},              // f1 rook blocks the path
       {"1r2k3/8/8/8/8/8/8/1R2K3 w B - 0 1", true, "e1b1"},         // b8 rook x-rays b1 only

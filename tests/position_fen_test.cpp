@@ -178,6 +178,8 @@ TEST_F(PositionFenTest, MalformedTextIsRefusedAndChangesNothing) {
       "8/8/8/8/8/8/8/K6k/8 w - - 0 1",                                // nine ranks
       "k7/8/8/8/4K3/8/8/8/ w - - 0 1",                                // a ninth rank begun
       "k7/8/8/QQQQQQQQ/QQQQQQQQ/8/8/K7 b - - 0 1",                    // seventeen white pieces
+      "k7/8/8/QQQQQQQQ/QQQQQQQ1/8/8/K7 w - - 0 1",                    // fifteen queens: more than promotions give
+      "k7/8/8/8/8/NNN5/PPPPPPPP/K7 w - - 0 1",                        // a third knight beside eight pawns
       "4k3/8/8/8/8/8/8/8 w - - 0 1",                                  // no white king
       "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",                               // two white kings
       "8/8/8/8/8/8/8/4K3 w - - 0 1",                                  // no black king
@@ -196,6 +198,19 @@ TEST_F(PositionFenTest, MalformedTextIsRefusedAndChangesNothing) {
     EXPECT_EQ(pos.to_fen(), KIWIPETE) << fen;
     EXPECT_EQ(pos.key(), key) << fen;
     EXPECT_FALSE(pos.is_chess960()) << fen;
+    EXPECT_TRUE(pos.is_ok()) << fen;
+  }
+}
+
+TEST_F(PositionFenTest, AsManyPiecesAsPromotionsGiveAreAccepted) {
+  const char* const cases[] = {
+      "k7/pp6/8/8/QQQQQQQQ/Q7/RRBBNN2/K7 w - - 0 1",  // nine queens and the original pieces, no pawns
+      "k7/8/8/8/8/NNN5/PPPPPPP1/K7 w - - 0 1",      // a third knight beside seven pawns
+      "k7/pppppppp/8/8/8/8/PPPPPPPP/K7 w - - 0 1",
+  };
+  Position pos;
+  for (const char* fen : cases) {
+    EXPECT_TRUE(pos.set_from_fen(fen, false)) << fen;
     EXPECT_TRUE(pos.is_ok()) << fen;
   }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "board/position.h"
 
@@ -163,6 +164,14 @@ bool Position::ep_square_possible(Square ep) const {
 bool Position::is_valid_setup() const {
   if (piece_count[W_KING] != 1 || piece_count[B_KING] != 1) return false;
   if (pieces(PAWN) & (RANK_MASK[RANK_1] | RANK_MASK[RANK_8])) return false;
+  // No more pieces than promotions can give: beyond that the packed
+  // piece-square and evaluation sums (16 bits a half) would overflow.
+  for (Color c : {WHITE, BLACK}) {
+    int promoted = 0;
+    for (const auto& [kind, originals] : {std::pair{KNIGHT, 2}, {BISHOP, 2}, {ROOK, 2}, {QUEEN, 1}})
+      promoted += std::max(count(kind, c) - originals, 0);
+    if (count(PAWN, c) + promoted > 8) return false;
+  }
   return (attackers_to(king_square(opposite(side))) & pieces(side)) == 0;
 }
 

@@ -73,8 +73,9 @@ class Position {
   // ------------------------------------------------------------ set-up
   void clear();
   // Reads a FEN. Text the engine cannot work with safely (a placement beyond
-  // the board or over 16 pieces a side, kings missing or doubled, pawns on
-  // the first or last rank, the side not to move in check) is refused: false
+  // the board or over 16 pieces a side, more pieces than promotions can
+  // give, kings missing or doubled, pawns on the first or last rank, the side
+  // not to move in check) is refused: false
   // is returned and the position is left exactly as it was. Castling letters
   // without their king and rook, and en-passant squares no capture can use,
   // are ignored.

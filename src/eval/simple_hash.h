@@ -44,7 +44,9 @@ class SimpleHash {
     valid_ = new (std::nothrow) bool[Size]();
     if (!entries_ || !valid_) {
       std::cerr << "Failed to allocate " << Size * sizeof(Entry) << " bytes for hash table." << std::endl;
-      std::exit(1);
+      // Not exit(): with the pool's threads alive, the static destructors it
+      // runs would hang on their condition variables.
+      std::_Exit(1);
     }
   }
 

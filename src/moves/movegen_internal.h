@@ -186,7 +186,13 @@ inline ScoredMove* generate_castling(const Position& pos, ScoredMove* list) {
   if (others & king_path) return list;
   for (Bitboard b = king_path; b;)
     if (pos.attacked_by(pop_lsb(b), Them, pos.pieces())) return list;
-  if (pos.is_chess960() && pos.attacked_by(kf, Them, pos.pieces() ^ SQUARE_MASK[r])) return list;
+  // A rook that does not stand in the corner may be shielding the king's
+  // target from an enemy slider beyond it on the rank. Such set-ups come from
+  // Chess960, but also from file letters or "K"/"Q" read in standard chess, so
+  // the test follows the rook's square, not the mode.
+  if (r != relative_square(Us, KingSide ? SQ_H1 : SQ_A1) &&
+      pos.attacked_by(kf, Them, pos.pieces() ^ SQUARE_MASK[r]))
+    return list;
 
   (list++)->move = make_castling(k, r);
   return list;

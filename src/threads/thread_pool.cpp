@@ -62,7 +62,9 @@ void ThreadPool::start_up() {
     t.started = pthread_create(&t.handle, nullptr, thread_entry, &t) == 0;
     if (!t.started) {
       std::cerr << "Failed to create thread number " << i << std::endl;
-      std::exit(1);
+      // Not exit(): the static pool's destructor would wait forever on the
+      // condition variables the threads already started are sleeping on.
+      std::_Exit(1);
     }
   }
 }

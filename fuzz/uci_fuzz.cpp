@@ -1,0 +1,112 @@
+// UCI lines into the command loop's line handler, one input line per line
+// of the fuzz input, with a fresh game and default options for each input.
+//
+// The harness keeps each input fast and self-contained: every "go" searches
+// depth 1 (its other words stay, so clocks, node limits, "ponder",
+// "infinite" and "searchmoves" are still read), "perft" counts at most 3
+// plies, "Hash" stays small, and the options that name files are never set.
+// A search may still run while the following lines are handled, as it would
+// under a GUI; the input ends with "stop", which waits for it.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_start_up.h"
+#include "uci/command_loop.h"
+#include "uci/options.h"
+
+namespace {
+
+constexpr const char* OPTION_NAMES[] = {
+    "Use Search Log", "Search Log Filename", "Book File", "Best Book Move", "Mobility (Middle Game)",
+    "Mobility (Endgame)", "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space", "Aggressiveness",
+    "Cowardice", "Min Split Depth", "Max Threads per Split Point", "Threads", "Use Sleeping Threads", "Hash",
+    "Ponder", "OwnBook", "MultiPV", "Skill Level", "Emergency Move Horizon", "Emergency Base Time",
+    "Emergency Move Time", "Minimum Thinking Time", "UCI_Chess960", "UCI_AnalyseMode"};
+
+void reset_options() {
+  for (const char* name : OPTION_NAMES) {
+    const auto option = options.find(name);
+    FUZZ_CHECK(option.has_value());
+    options.set_value(name, option->default_value);
+  }
+  options.set_value("Threads", "1");
+  options.set_value("Hash", "4");
+  options.set_value("Book File", "/nonexistent/brunvolt-fuzz/book.bin");
+}
+
+// The words of a line as the loop splits them: control bytes are blanks.
+std::vector<std::string> words_of(const std::string& line) {
+  std::string cleaned = line;
+  for (char& c : cleaned)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  std::istringstream in(cleaned);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The line the harness actually sends, or "" to skip it.
+std::string tame(const std::string& line) {
+  std::vector<std::string> words = words_of(line);
+  if (words.empty()) return line;
+  const std::string& command = words[0];
+
+  if (command == "go") {
+    // A depth word's number becomes 1, up to "searchmoves", whose words are moves.
+    for (std::size_t i = 1; i + 1 < words.size() && words[i] != "searchmoves"; ++i)
+      if (words[i] == "depth") words[i + 1] = "1";
+    words.insert(words.begin() + 1, {"depth", "1"});
+    return joined(words);
+  }
+  if (command == "perft" && words.size() > 1) {
+    std::istringstream in(words[1]);
+    int plies;
+    if (in >> plies && plies > 3) words[1] = "3";
+    return joined(words);
+  }
+  if (command == "setoption") {
+    std::string name;
+    std::size_t i = 2;
+    for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
+    name = lower(name);
+    if (name == "book file" || name == "search log filename" || name == "use search log") return "";
+    if (name == "hash") return "setoption name Hash value " + std::string(i + 1 < words.size() ? "8" : "4");
+  }
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  build_tables_once(true);
+  reset_options();
+
+  LoopState state;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::size_t begin = 0;
+  while (begin <= input.size() && !state.quit) {
+    std::size_t end = input.find('\n', begin);
+    if (end == std::string::npos) end = input.size();
+    const std::string line = tame(input.substr(begin, end - begin));
+    if (!line.empty()) run_command(state, line);
+    begin = end + 1;
+  }
+  run_command(state, "stop");
+  return 0;
+}
