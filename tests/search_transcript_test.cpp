@@ -3,6 +3,9 @@
 // counts, and the commands that act while a search runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -414,6 +417,35 @@ TEST(SearchSession, PositionAndOptionsMayChangeWhileSearching) {
   for (const std::string& l : *lines) bestmoves += l.rfind("bestmove", 0) == 0;
   EXPECT_EQ(bestmoves, 1);
   EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With "Use Search Log" on, every search appends a header, one line per
+// iteration and a summary to the named file.
+TEST(SearchLog, EverySearchAppendsHeaderLinesAndSummary) {
+  const std::string path = testing::TempDir() + "brunvolt_search_log.txt";
+  std::remove(path.c_str());
+  const EngineRun run = run_searches("setoption name Use Search Log value true\nsetoption name Search Log Filename value " +
+                                     path + "\nposition startpos\ngo depth 3\nposition startpos moves e2e4\ngo depth 3\n");
+  ASSERT_FALSE(run.timed_out);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nSearching: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n"), 1) << text;
+  EXPECT_EQ(count("\nSearching: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n"), 1) << text;
+  EXPECT_EQ(count("infinite: 0 ponder: 0 time: 0 increment: 0 moves to go: 0\n"), 2);
+  EXPECT_EQ(count("\nNodes: "), 2);
+  EXPECT_EQ(count("\nBest move: "), 2);
+  EXPECT_EQ(count("\nPonder move: "), 2);
+  EXPECT_LT(text.find("Searching: rnbqkbnr/pppppppp/8/8/8/8"), text.find("Searching: rnbqkbnr/pppppppp/8/8/4P3"));
+  std::remove(path.c_str());
 }
 
 }  // namespace
