@@ -10,7 +10,6 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
-#include "eval/kpk.h"
 #include "search/search.h"
 #include "threads/thread_pool.h"
 
@@ -19,7 +18,6 @@ inline void build_tables_once(bool with_threads) {
     init_bitboards();
     init_zobrist();
     init_piece_square_table();
-    build_kpk_bitbase();
     init_search();
     if (with_threads) {
       thread_pool.start_up();
