@@ -13,7 +13,7 @@ while IFS='|' read -r fen depth; do
   done
   em=$(printf '%s\n' "${e[@]}" | sort -n | sed -n "$(( (runs+1)/2 ))p")
   rm=$(printf '%s\n' "${r[@]}" | sort -n | sed -n "$(( (runs+1)/2 ))p")
-  echo "$depth $em $rm $(echo "scale=3; $rm/$em" | bc) $fen"
+  echo "$depth $em $rm $(awk -v a="$rm" -v b="$em" 'BEGIN { printf "%.3f", a / b }') $fen"
 done <<'LIST'
 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1|6
 r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1|5
