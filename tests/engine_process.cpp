@@ -91,22 +91,24 @@ bool wait_until(pid_t pid, int& status, long long deadline) {
 
 }  // namespace
 
+EngineCommandLine::EngineCommandLine(const std::vector<std::string>& args) : words{BRUNVOLT_BINARY} {
+  words.insert(words.end(), args.begin(), args.end());
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+}
+
 EngineRun run_engine(std::string_view input, const std::vector<std::string>& args, int time_limit_ms) {
   // A child that exits before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> words{BRUNVOLT_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  EngineCommandLine command(args);
 
   EngineRun run;
   Pipe in, out, err;
   if (!open_pipe(in) || !open_pipe(out) || !open_pipe(err)) return run;
   const long long deadline = now_ms() + time_limit_ms;
   const pid_t pid = fork();
-  if (pid == 0) exec_engine(in, out, err, argv.data());
+  if (pid == 0) exec_engine(in, out, err, command.argv.data());
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);

@@ -20,5 +20,13 @@ struct EngineRun {
 EngineRun run_engine(std::string_view input, const std::vector<std::string>& args = {},
                      int time_limit_ms = 60000);
 
+// The engine's command line: BRUNVOLT_BINARY, then `args`. The pointers
+// of `argv` point into `words`.
+struct EngineCommandLine {
+  explicit EngineCommandLine(const std::vector<std::string>& args);
+  std::vector<std::string> words;
+  std::vector<char*> argv;  // ends with a null pointer, as execv wants
+};
+
 // The first line the engine prints on every start.
 inline constexpr char BANNER[] = "Brunvolt 2.2.2 QZ 64bit SSE4.2 by Ardenquill\n";

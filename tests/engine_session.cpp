@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "engine_process.h"
+
 namespace {
 
 long long monotonic_ms() {
@@ -21,11 +23,7 @@ long long monotonic_ms() {
 
 EngineSession::EngineSession(const std::vector<std::string>& args) {
   signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> words{BRUNVOLT_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  EngineCommandLine command(args);
 
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) return;
@@ -39,7 +37,7 @@ EngineSession::EngineSession(const std::vector<std::string>& args) {
     dup2(out[1], STDOUT_FILENO);
     const int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
-    execv(argv[0], argv.data());
+    execv(command.argv[0], command.argv.data());
     _exit(127);
   }
   close(in[0]);

@@ -142,6 +142,11 @@ class Position {
   // own king safe. Inline, since the generator asks it for every move.
   bool legal_given_pins(Move m, Bitboard pinned) const;
   bool is_plausible_move(Move m) const;
+  // Promotions, en passant and moves onto an occupied square; castling
+  // (the king "takes" its own rook) is neither.
+  bool capture_or_promotion(Move m) const {
+    return !is_castling(m) && (is_promotion(m) || is_en_passant(m) || board[move_to(m)] != PIECE_NONE);
+  }
   bool in_legal_list(Move m) const;
 
   // ------------------------------------------------------------ doing and undoing moves

@@ -16,11 +16,6 @@ constexpr Value STAND_PAT_BONUS = 128;
 constexpr Value QUIET_CHECK_GUARD = PAWN_MG / 4;
 constexpr Value ENOUGH_MATERIAL = ROOK_MG;
 
-inline bool capture_or_promotion(const Position& pos, Move m) {
-  if (is_castling(m)) return false;
-  return is_promotion(m) || is_en_passant(m) || !pos.is_empty(move_to(m));
-}
-
 // Whether a quiet check must be searched although the node is hopeless:
 // it leaves the king at most one flight square, it is a queen contact
 // check, or it also wins something worth the gap to beta.
@@ -133,7 +128,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
       if (m != tt_move && !is_promotion(m) && (!in_check || evasion_prunable) && pos.see_quick(m) < 0) continue;
 
       // Quiet checks that change nothing.
-      if (!in_check && gives_check && m != tt_move && !capture_or_promotion(pos, m) &&
+      if (!in_check && gives_check && m != tt_move && !pos.capture_or_promotion(m) &&
           f->static_eval + QUIET_CHECK_GUARD < beta && !dangerous_check(pos, m, futility_base, beta, best_value))
         continue;
 

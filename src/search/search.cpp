@@ -23,11 +23,6 @@
 
 namespace {
 
-inline bool capture_or_promotion(const Position& pos, Move m) {
-  if (is_castling(m)) return false;
-  return is_promotion(m) || is_en_passant(m) || !pos.is_empty(move_to(m));
-}
-
 inline bool no_pawn_on_seventh(const Position& pos) {
   const Color us = pos.side_to_move();
   return !(pos.pieces(PAWN, us) & RANK_MASK[relative_rank(us, RANK_7)]);
@@ -141,7 +136,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         TT.refresh(slot);
         f->best_move = tt_move;
         const Value v = from_table_value(entry.value, f->ply);
-        if (v >= beta && tt_move != MOVE_NONE && !capture_or_promotion(pos, tt_move)) update_killers(f, tt_move);
+        if (v >= beta && tt_move != MOVE_NONE && !pos.capture_or_promotion(tt_move)) update_killers(f, tt_move);
         return v;
       }
     }
@@ -297,7 +292,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         print_currmove(root_depth, move, move_count + line_index.load(std::memory_order_relaxed));
     }
 
-    const bool capture = capture_or_promotion(pos, move);
+    const bool capture = pos.capture_or_promotion(move);
     const bool gives_check = pos.gives_check(move, ci);
     const Piece mover = pos.piece_on(move_from(move));
 
@@ -449,7 +444,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
   const Move stored_move = best_value <= old_alpha ? MOVE_NONE : f->best_move;
   TT.store(pos_key, to_table_value(best_value, f->ply), bound, depth, stored_move, f->static_eval, f->eval_margin);
 
-  if (best_value >= beta && !in_check && f->best_move != MOVE_NONE && !capture_or_promotion(pos, f->best_move)) {
+  if (best_value >= beta && !in_check && f->best_move != MOVE_NONE && !pos.capture_or_promotion(f->best_move)) {
     const Move m = f->best_move;
     update_killers(f, m);
     const int bonus = depth * depth;
