@@ -93,14 +93,14 @@ void think() {
   search_history.clear();
 
   if (root_moves.empty()) {
-    // 5. Mated or stalemated.
+    // Mated or stalemated: the answer needs no search.
     const Value v = root_position.in_check() ? -VALUE_MATE : VALUE_DRAW;
     send_line("info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE));
     RootMove none;
     none.pv = {MOVE_NONE, MOVE_NONE};
     root_moves.push_back(none);
   } else if (!try_book_move()) {
-    // 7. Prepare the search.
+    // The search's options, table, threads and timer.
     set_evaluation_weights(root_position.side_to_move());
 
     thread_pool.max_threads_per_split_point = option_int("Max Threads per Split Point");
@@ -133,7 +133,6 @@ void think() {
     }
     set_timer_period(timer_period());
 
-    // 8. The search.
     iterative_deepening();
     // The moves of the root's lines count too.
     thread_pool.threads[0].publish_nodes(root_position.nodes_searched());
@@ -143,7 +142,7 @@ void think() {
     if (option_bool("Use Search Log")) log_summary();
   }
 
-  // 9. A ponder or infinite search answers only after "stop" or "ponderhit".
+  // A ponder or infinite search answers only after "stop" or "ponderhit".
   {
     SearchThread& main = thread_pool.threads[0];
     std::unique_lock<std::mutex> lock(main.wake_lock);
