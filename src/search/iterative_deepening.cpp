@@ -7,6 +7,7 @@
 #include "search/search.h"
 #include "search/search_output.h"
 #include "search/search_state.h"
+#include "search/search_tables.h"
 #include "search/skill.h"
 #include "search/time_budget.h"
 #include "threads/signals.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr Value QUICK_MOVE_MARGIN = 336;
 constexpr Value ASPIRATION_DELTA = 16;
 
 SearchFrame stack[SEARCH_STACK_SIZE];

@@ -75,7 +75,6 @@ template <NodeType NT, bool SP>
 Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth) {
   constexpr bool PV = NT != NON_PV_NODE;
   constexpr bool ROOT = NT == ROOT_NODE;
-  constexpr NodeType CHILD_PV = PV_NODE;
 
   SearchThread& thread = thread_pool.threads[pos.thread_id()];
   thread.publish_nodes(pos.nodes_searched());
@@ -396,7 +395,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       const bool research = ROOT ? move_count == 1 || v > alpha : move_count == 1 || (v > alpha && v < beta);
       if (research)
         v = new_depth < ONE_PLY ? -qsearch<PV_NODE>(pos, f + 1, -beta, -alpha, DEPTH_ZERO)
-                                : -search<CHILD_PV, false>(pos, f + 1, -beta, -alpha, new_depth);
+                                : -search<PV_NODE, false>(pos, f + 1, -beta, -alpha, new_depth);
     }
 
     pos.unmake_move(move);

@@ -15,6 +15,9 @@ constexpr Depth THREAT_TEST_DEPTH = 10;
 constexpr Depth IID_MIN_DEPTH[2] = {10, 16};       // [PV, non-PV]
 constexpr Depth SINGULAR_MIN_DEPTH[2] = {12, 16};  // [PV, non-PV]
 constexpr Value IID_EVAL_MARGIN = 256;
+// Root moves this far below the best count as clearly worse (easy-move
+// test, skill handicap).
+constexpr Value QUICK_MOVE_MARGIN = 336;
 
 // ---------------------------------------------------------------- tables
 

@@ -7,10 +7,7 @@
 #include "core/clock.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
-
-namespace {
-constexpr Value QUICK_MOVE_MARGIN = 336;
-}
+#include "search/search_tables.h"
 
 Move pick_skill_move() {
   static RandomGenerator generator;  // lives for the program, like its sequence

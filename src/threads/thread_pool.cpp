@@ -1,5 +1,6 @@
 #include "threads/thread_pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -116,24 +117,17 @@ void start_search(const Position& pos, const SearchLimits& new_limits, const std
 
   root_moves.clear();
   ScoredMove list[MAX_MOVES];
-  ScoredMove* end = generate<GEN_LEGAL>(pos, list);
-  for (ScoredMove* it = list; it != end; ++it) {
-    const Move m = it->move;
-    bool wanted = search_moves.empty();
-    for (Move s : search_moves) wanted = wanted || s == m;
-    if (!wanted) continue;
-    RootMove r;
-    r.pv = {m, MOVE_NONE};
-    root_moves.push_back(std::move(r));
-  }
+  ScoredMove* const end = generate<GEN_LEGAL>(pos, list);
+  const auto named = [&](Move m) { return std::find(search_moves.begin(), search_moves.end(), m) != search_moves.end(); };
   // A "searchmoves" list that names no legal move would make the search
   // answer as if the side to move were mated or stalemated: search all.
-  if (root_moves.empty() && end != list)
-    for (ScoredMove* it = list; it != end; ++it) {
-      RootMove r;
-      r.pv = {it->move, MOVE_NONE};
-      root_moves.push_back(std::move(r));
-    }
+  const bool all = std::none_of(list, end, [&](const ScoredMove& sm) { return named(sm.move); });
+  for (ScoredMove* it = list; it != end; ++it) {
+    if (!all && !named(it->move)) continue;
+    RootMove r;
+    r.pv = {it->move, MOVE_NONE};
+    root_moves.push_back(std::move(r));
+  }
 
   signals.clear();
   main.sleep_requested = false;
