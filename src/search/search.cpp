@@ -97,6 +97,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     sp = f->split_point;
     best_value = sp->best_value;
     threat_move = sp->threat_move;
+    // The copied frame carries the node's exclusion (a singular or
+    // easy-move test search that split): every worker skips that move.
+    excluded = f->excluded_move;
   } else {
     // 1. Initialise.
     f->ply = (f - 1)->ply + 1;
@@ -248,8 +251,10 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       tt_move = slot ? Move(entry.move) : MOVE_NONE;
     }
 
-    singular_node = tt_move != MOVE_NONE && depth >= SINGULAR_MIN_DEPTH[kind_index(NT)] && !excluded && slot &&
-                    (entry.bound & BOUND_LOWER) && entry.depth >= depth - 3 * ONE_PLY;
+    // The root's first move comes from the root list, and its table entry
+    // only supplies the static evaluation: no singular test there.
+    singular_node = !ROOT && tt_move != MOVE_NONE && depth >= SINGULAR_MIN_DEPTH[kind_index(NT)] && !excluded &&
+                    slot && (entry.bound & BOUND_LOWER) && entry.depth >= depth - 3 * ONE_PLY;
   }
 
   // 12. Move loop set-up.
