@@ -5,6 +5,7 @@
 #include "eval_test_init.h"
 #include "moves/move_selector.h"
 #include "search/search.h"
+#include "threads/signals.h"
 #include "threads/split_point.h"
 #include "threads/thread_pool.h"
 
@@ -107,6 +108,56 @@ TEST(SplitPoints, AMasterWithEightOpenSplitPointsDoesNotSplit) {
   EXPECT_EQ(open_split_point(pos, frames + 2, -50, 50, -20, 20, MOVE_NONE, 1, selector, PV_NODE), -20);
   for (int i = 1; i < 4; ++i) EXPECT_FALSE(thread_pool.threads[i].busy) << i;
   EXPECT_EQ(master.open_split_points.load(), MAX_OPEN_SPLIT_POINTS);
+}
+
+// A singular or easy-move test search that splits excludes a move at the
+// split node; every worker, master included, must skip it. Here the excluded
+// move is the only good one (the rook takes the queen that attacks it), so
+// searching it would fail high at once.
+TEST(SplitPoints, TheWorkersSkipTheMoveTheNodeExcludes) {
+  init_eval_test_engine();
+  reset_pool(1, 5);
+  signals.stop = false;
+  Position pos;
+  ASSERT_TRUE(pos.set_from_fen("3q2k1/8/8/8/8/8/8/3R2K1 w - - 0 1", false));
+  const Move rook_takes_queen = make_ordinary(SQ_D1, SQ_D8);
+
+  SearchFrame frames[SEARCH_STACK_SIZE] = {};
+  SearchFrame* f = frames + 2;
+  f->ply = 2;
+  f->current_move = (f - 1)->current_move = MOVE_NONE;
+  f->excluded_move = rook_takes_queen;
+  f->static_eval = f->eval_margin = 0;
+  const Depth depth = 4 * ONE_PLY;
+  const Value alpha = 0, beta = 1;
+  MoveSelector selector(pos, MOVE_NONE, depth, search_history, f->killers, f->static_eval, beta);
+
+  SplitPoint sp;
+  sp.parent = nullptr;
+  sp.pos = &pos;
+  sp.depth = depth;
+  sp.beta = beta;
+  sp.node_type = NON_PV_NODE;
+  sp.master = 0;
+  sp.threat_move = MOVE_NONE;
+  sp.move_selector = &selector;
+  sp.frame = f;
+  sp.nodes = 0;
+  sp.alpha = alpha;
+  sp.best_value = -VALUE_INFINITE;
+  sp.move_count = 0;
+  sp.cutoff = false;
+  for (auto& s : sp.slaves) s = false;
+  sp.slaves[0] = true;
+  thread_pool.threads[0].current_split_point = &sp;
+
+  work_at_split_point(thread_pool.threads[0], sp, nullptr);
+  thread_pool.threads[0].current_split_point = nullptr;
+
+  EXPECT_GT(sp.move_count, 0);
+  EXPECT_NE(f->best_move, rook_takes_queen);
+  EXPECT_LT(sp.best_value.load(), alpha);  // a queen against a rook
+  EXPECT_FALSE(sp.cutoff.load());
 }
 
 }  // namespace
