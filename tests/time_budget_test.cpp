@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "search/ply_weight_curve.h"
 #include "search/time_budget.h"
 #include "uci/options.h"
 
@@ -34,8 +35,15 @@ TEST(PlyWeight, PassesThroughEveryAnchorAndNeverRises) {
   for (int p = 505; p < PLY_WEIGHT_SIZE; ++p) EXPECT_EQ(PLY_WEIGHT[p], 1) << "ply " << p;
   EXPECT_GT(PLY_WEIGHT[504], 1);  // 1 is first reached at 505
   for (int p = 1; p < PLY_WEIGHT_SIZE; ++p) EXPECT_LE(PLY_WEIGHT[p], PLY_WEIGHT[p - 1]) << "ply " << p;
-  // Geometric between anchors: halfway from 7743 to 6569 is their geometric mean.
-  EXPECT_EQ(PLY_WEIGHT[48], 7132);
+}
+
+// The compiled-in table is what the curve fit gives; a change to the fit
+// without regenerating the table fails here.
+TEST(PlyWeight, TableIsTheFittedCurve) {
+  const std::optional<PlyWeights> fitted = fit_ply_weight();
+  ASSERT_TRUE(fitted.has_value());
+  for (int p = 0; p < PLY_WEIGHT_SIZE; ++p)
+    ASSERT_EQ(PLY_WEIGHT[p], (*fitted)[p]) << "ply " << p << ": rebuild with the regenerate_tables target";
 }
 
 // With one move to go there is no later move to share with: both ratios are
@@ -81,16 +89,21 @@ TEST(TimeBudgetRules, PonderingAddsAQuarterBelowTheMaximum) {
   }
 }
 
-// The example game start (one minute, no increment, ply 0) lands near the
-// figures the anchors were taken from: 3795 ms maximum, 1670 ms optimum
-// (1336 ms without pondering). Only the anchors are known, so the in-between
-// weights, and with them these figures, differ slightly.
-TEST(TimeBudgetRules, OneMinuteAtTheStartIsCloseToTheReferenceFigures) {
+// The example game start: one minute, no increment, ply 0, default options.
+// The plain cubic through the fixed weights misses it by a millisecond
+// (3796 / 1671 / 1337), the geometric fill by far more (3846 / 1693 / 1355).
+TEST(TimeBudgetRules, OneMinuteAtTheStartGivesTheReferenceFigures) {
   const TimeBudget on = compute_time_budget(clock_limits(60000), 0, TimeOptions{});
   const TimeBudget off = compute_time_budget(clock_limits(60000), 0, ponder_off());
-  EXPECT_NEAR(on.maximum_time, 3795, 3795 * 0.03);
-  EXPECT_NEAR(on.optimum_time, 1670, 1670 * 0.03);
-  EXPECT_NEAR(off.optimum_time, 1336, 1336 * 0.03);
+  EXPECT_EQ(on.maximum_time, 3795);
+  EXPECT_EQ(on.optimum_time, 1670);
+  EXPECT_EQ(off.optimum_time, 1336);
+  EXPECT_EQ(off.maximum_time, 3795);
+
+  const PlyWeights plain = ply_weight_curve(0);
+  const TimeBudget plain_on = compute_time_budget(clock_limits(60000), 0, TimeOptions{}, plain);
+  EXPECT_EQ(plain_on.maximum_time, 3796);
+  EXPECT_EQ(plain_on.optimum_time, 1671);
 }
 
 // optimum <= maximum <= T for every clock, including ones whose sums overflow

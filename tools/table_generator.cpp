@@ -1,13 +1,15 @@
 // Writes the constant tables that start-up would otherwise have to search
-// for: "magics" prints board/magics.cpp, "kpk" prints eval/kpk_table.cpp.
-// Both results follow from deterministic computations in the engine itself
-// (search_rook_magics, search_bishop_magics, solve_kpk); the build target
-// regenerate_tables runs this program and rewrites the two files.
+// for: "magics" prints board/magics.cpp, "kpk" prints eval/kpk_table.cpp,
+// "ply_weight" prints search/ply_weight_table.cpp. Each follows from a
+// deterministic computation in the engine itself (search_rook_magics,
+// search_bishop_magics, solve_kpk, fit_ply_weight); the build target
+// regenerate_tables runs this program and rewrites the files.
 #include <cstdio>
 #include <cstring>
 
 #include "board/bitboard.h"
 #include "eval/kpk.h"
+#include "search/ply_weight_curve.h"
 
 namespace {
 
@@ -45,16 +47,33 @@ void write_kpk() {
   std::printf("};\n");
 }
 
+bool write_ply_weight() {
+  const std::optional<PlyWeights> weights = fit_ply_weight();
+  if (!weights) {
+    std::fprintf(stderr, "No bump height meets the one-minute budget example\n");
+    return false;
+  }
+  std::printf(HEADER, "time_budget_test.cpp");
+  std::printf("// The time budget's weight of a move at each game ply 0..511.\n");
+  std::printf("#include \"search/time_budget.h\"\n\nconst PlyWeights PLY_WEIGHT = {\n");
+  for (int p = 0; p < PLY_WEIGHT_SIZE; ++p)
+    std::printf("%s%d,%s", p % 16 == 0 ? "   " : "", (*weights)[p], p % 16 == 15 ? "\n" : "");
+  std::printf("};\n");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2 || (std::strcmp(argv[1], "magics") != 0 && std::strcmp(argv[1], "kpk") != 0)) {
-    std::fprintf(stderr, "Usage: %s magics|kpk\n", argv[0]);
+  const char* what = argc == 2 ? argv[1] : "";
+  if (std::strcmp(what, "magics") != 0 && std::strcmp(what, "kpk") != 0 && std::strcmp(what, "ply_weight") != 0) {
+    std::fprintf(stderr, "Usage: %s magics|kpk|ply_weight\n", argv[0]);
     return 1;
   }
+  if (std::strcmp(what, "ply_weight") == 0) return write_ply_weight() ? 0 : 1;
   // Only the geometry tables are needed, which do not depend on the magics.
   init_bitboards();
-  if (std::strcmp(argv[1], "magics") == 0)
+  if (std::strcmp(what, "magics") == 0)
     write_magics();
   else
     write_kpk();

@@ -11,10 +11,12 @@
 
 constexpr int PLY_WEIGHT_SIZE = 512;
 
+using PlyWeights = std::array<int, PLY_WEIGHT_SIZE>;
+
 // How much of the remaining time a move at game ply p deserves, relative to
-// the moves after it (index min(p, 511)). Built once before main from a few
-// anchor values, interpolated geometrically in between; non-increasing.
-extern const std::array<int, PLY_WEIGHT_SIZE> PLY_WEIGHT;
+// the moves after it (index min(p, 511)); non-increasing. A generated table
+// (search/ply_weight_table.cpp, derived in search/ply_weight_curve.cpp).
+extern const PlyWeights PLY_WEIGHT;
 
 // ---------------------------------------------------------------- types
 
@@ -44,7 +46,8 @@ extern TimeBudget time_budget;
 // The budget for limits.time / increment / moves_to_go at game ply game_ply.
 // Negative times count as 0; the sums run in 64 bits, so any int clock gives
 // optimum_time <= maximum_time <= max(limits.time, 0). extra_time is 0.
-TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts);
+TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts,
+                               const PlyWeights& weights = PLY_WEIGHT);
 
 // The four time options and "Ponder" as the option table holds them now.
 TimeOptions read_time_options();
