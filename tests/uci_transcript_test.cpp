@@ -139,6 +139,37 @@ TEST(UciTranscript, SurvivesBadInput) {
   for (const Case& c : cases) EXPECT_EQ(session(c.input + "isready\n"), c.output + "readyok\n") << c.name;
 }
 
+// A FEN the set-up refuses is reported with the first rule it breaks, and
+// the previous position (with its moves) stays for the next command.
+TEST(UciTranscript, RefusedPositionIsReportedAndTheOldOneKept) {
+  struct Case {
+    const char* fen;
+    const char* reason;
+  } const cases[] = {
+      {"8/8/9/8/8/8/8/K6k w - - 0 1", "unreadable board text"},
+      {"k7/ppppppppp/8/8/8/8/8/7K w - - 0 1", "unreadable board text"},
+      {"8/8/8/8/8/8/8/8/k6K w - - 0 1", "unreadable board text"},
+      {"8/8/8/8/8/8/8/K7 w - - 0 1", "missing or extra king"},
+      {"k6k/8/8/8/8/8/8/K7 w - - 0 1", "missing or extra king"},
+      {"", "missing or extra king"},
+      {"P7/8/8/8/8/8/8/7K w - - 0 1", "missing or extra king"},  // the king rule comes first
+      {"k7/8/8/8/8/8/8/P6K w - - 0 1", "pawn on the first or last rank"},
+      {"k6p/8/8/8/8/8/8/7K b - - 0 1", "pawn on the first or last rank"},
+      {"k7/8/8/8/8/8/QQQQQQQQ/QQ5K w - - 0 1", "too many pieces"},
+      {"k7/8/8/8/8/NNNNNNNN/PPPPPPPP/7K w - - 0 1", "too many pieces"},
+      {"k7/8/8/8/8/8/QQQQQQQQ/QQ5K b - - 0 1", "too many pieces"},  // also in check: the count comes first
+      {"7k/8/6K1/8/8/8/8/Q7 w - - 0 1", "side not to move in check"},
+  };
+  const std::string old_position = "position startpos moves e2e4\n";
+  const std::string kept = session(old_position + "key\nquit\n");
+  for (const Case& c : cases)
+    EXPECT_EQ(session(old_position + "position fen " + c.fen + " moves e7e5\nkey\nquit\n"),
+              std::string("info string Invalid position: ") + c.reason + "\n" + kept)
+        << c.fen;
+  // An accepted FEN prints nothing.
+  EXPECT_EQ(session("position fen 7k/8/6K1/8/8/8/8/Q7 b - - 0 1\nquit\n"), "");
+}
+
 TEST(UciTranscript, SurvivesBinaryGarbage) {
   std::string garbage;
   unsigned x = 12345;

@@ -1,7 +1,7 @@
 // Reading and writing FEN text.
 //
 // A FEN is parsed into a scratch position and copied in only when it passed
-// is_valid_setup, so a refused text leaves the position exactly as it was.
+// every set-up rule, so a refused text leaves the position exactly as it was.
 // Reading choices: white space before every field is skipped; a missing side
 // field means White; missing counters mean halfmove clock 0 and full-move
 // number 1; counters are clamped to 0..MAX_COUNTER (a negative clock or a
@@ -50,27 +50,19 @@ Piece piece_from_char(char ch) {
   return PIECE_NONE;
 }
 
-}  // namespace
+// The placement field as a board, read without limits so that the set-up
+// rules can be tested in their order before any piece goes into the lists.
+struct Placement {
+  Piece cells[64];
+  int side_count[2];
+};
 
-bool Position::set_from_fen(std::string_view fen, bool is_chess960) {
-  Position scratch;
-  scratch.owner_thread = owner_thread;
-  if (!scratch.read_fen(fen, is_chess960)) return false;
-  copy_for_thread(scratch, owner_thread);
-  return true;
-}
-
-// Parses into this freshly constructed object. Returns false as soon as the
-// placement does not fit the board or the lists, and after parsing when
-// is_valid_setup refuses the result.
-bool Position::read_fen(std::string_view fen, bool is_chess960) {
-  FenReader in{fen};
-  in.skip_blanks();
-
-  // Placement from a8 down; "/" moves to the first file of the next rank
-  // (from an unfinished rank it skips one rank, as the square arithmetic does).
+bool read_placement(FenReader& in, Placement& out) {
+  std::fill(std::begin(out.cells), std::end(out.cells), PIECE_NONE);
+  out.side_count[WHITE] = out.side_count[BLACK] = 0;
+  // From a8 down; "/" moves to the first file of the next rank (from an
+  // unfinished rank it skips one rank, as the square arithmetic does).
   int sq = SQ_A8, rank_start = SQ_A8;
-  int side_count[2] = {0, 0};
   while (!in.at_end() && !is_blank(in.peek())) {
     const char ch = in.next();
     if (ch >= '0' && ch <= '9') {
@@ -81,11 +73,80 @@ bool Position::read_fen(std::string_view fen, bool is_chess960) {
       rank_start = sq;
       if (sq < 0) return false;
     } else if (const Piece p = piece_from_char(ch); p != PIECE_NONE) {
-      if (sq - rank_start >= 8 || side_count[color_of(p)] == 16) return false;
-      ++side_count[color_of(p)];
-      put_piece(p, Square(sq++));
+      if (sq - rank_start >= 8) return false;
+      out.cells[sq++] = p;
+      ++out.side_count[color_of(p)];
     }
   }
+  return true;
+}
+
+int count_on(const Placement& placement, Piece piece) {
+  return int(std::count(std::begin(placement.cells), std::end(placement.cells), piece));
+}
+
+// Kings, back-rank pawns and piece counts: the rules the board alone decides.
+SetupError placement_error(const Placement& placement) {
+  if (count_on(placement, W_KING) != 1 || count_on(placement, B_KING) != 1) return SetupError::KING_COUNT;
+  for (int sq = 0; sq < 64; ++sq) {
+    const Rank r = rank_of(Square(sq));
+    if (kind_of(placement.cells[sq]) == PAWN && (r == RANK_1 || r == RANK_8)) return SetupError::PAWN_ON_BACK_RANK;
+  }
+  // At most 16 a side (the piece lists), and no more pieces than promotions
+  // can give: beyond that the packed piece-square and evaluation sums (16
+  // bits a half) would overflow.
+  for (Color c : {WHITE, BLACK}) {
+    if (placement.side_count[c] > 16) return SetupError::TOO_MANY_PIECES;
+    int promoted = 0;
+    for (const auto& [kind, originals] : {std::pair{KNIGHT, 2}, {BISHOP, 2}, {ROOK, 2}, {QUEEN, 1}})
+      promoted += std::max(count_on(placement, make_piece(c, kind)) - originals, 0);
+    if (count_on(placement, make_piece(c, PAWN)) + promoted > 8) return SetupError::TOO_MANY_PIECES;
+  }
+  return SetupError::NONE;
+}
+
+}  // namespace
+
+const char* setup_error_text(SetupError error) {
+  switch (error) {
+    case SetupError::NONE:
+      return "";
+    case SetupError::UNREADABLE_BOARD:
+      return "unreadable board text";
+    case SetupError::KING_COUNT:
+      return "missing or extra king";
+    case SetupError::PAWN_ON_BACK_RANK:
+      return "pawn on the first or last rank";
+    case SetupError::TOO_MANY_PIECES:
+      return "too many pieces";
+    case SetupError::SIDE_NOT_TO_MOVE_IN_CHECK:
+      return "side not to move in check";
+  }
+  return "";
+}
+
+SetupError Position::try_set_from_fen(std::string_view fen, bool is_chess960) {
+  Position scratch;
+  scratch.owner_thread = owner_thread;
+  const SetupError error = scratch.read_fen(fen, is_chess960);
+  if (error == SetupError::NONE) copy_for_thread(scratch, owner_thread);
+  return error;
+}
+
+// Parses into this freshly constructed object and returns the first set-up
+// rule the text breaks.
+SetupError Position::read_fen(std::string_view fen, bool is_chess960) {
+  FenReader in{fen};
+  in.skip_blanks();
+
+  Placement placement;
+  if (!read_placement(in, placement)) return SetupError::UNREADABLE_BOARD;
+  if (const SetupError error = placement_error(placement); error != SetupError::NONE) return error;
+  // In text order, a8..h8 down to a1..h1: it fixes the order of the piece lists.
+  for (int r = RANK_8; r >= RANK_1; --r)
+    for (int f = FILE_A; f <= FILE_H; ++f)
+      if (const Square sq = make_square(File(f), Rank(r)); placement.cells[sq] != PIECE_NONE)
+        put_piece(placement.cells[sq], sq);
 
   in.skip_blanks();
   side = in.at_end() || in.next() == 'w' ? WHITE : BLACK;
@@ -108,10 +169,11 @@ bool Position::read_fen(std::string_view fen, bool is_chess960) {
   st->halfmove_clock = int(halfmove);
   setup_ply = std::max(2 * (int(fullmove) - 1), 0) + (side == BLACK);
 
-  if (!is_valid_setup()) return false;
+  // The king of the side not to move could be captured.
+  if (attackers_to(king_square(opposite(side))) & pieces(side)) return SetupError::SIDE_NOT_TO_MOVE_IN_CHECK;
   chess960 = is_chess960;
   set_state_from_scratch();
-  return true;
+  return SetupError::NONE;
 }
 
 // One castling letter: "K"/"Q" take the first rook from the h-/a-file edge,
@@ -156,23 +218,6 @@ bool Position::ep_square_possible(Square ep) const {
   return board[ep - pawn_push(us)] == make_piece(them, PAWN) && board[ep] == PIECE_NONE &&
          board[ep + pawn_push(us)] == PIECE_NONE &&
          (STEP_ATTACKS[make_piece(them, PAWN)][ep] & pieces(PAWN, us)) != 0;
-}
-
-// Positions the engine cannot work with safely: kings missing or doubled,
-// pawns on the first or last rank, or the side not to move in check (its
-// king could be captured). Placement overflow is refused while parsing.
-bool Position::is_valid_setup() const {
-  if (piece_count[W_KING] != 1 || piece_count[B_KING] != 1) return false;
-  if (pieces(PAWN) & (RANK_MASK[RANK_1] | RANK_MASK[RANK_8])) return false;
-  // No more pieces than promotions can give: beyond that the packed
-  // piece-square and evaluation sums (16 bits a half) would overflow.
-  for (Color c : {WHITE, BLACK}) {
-    int promoted = 0;
-    for (const auto& [kind, originals] : {std::pair{KNIGHT, 2}, {BISHOP, 2}, {ROOK, 2}, {QUEEN, 1}})
-      promoted += std::max(count(kind, c) - originals, 0);
-    if (count(PAWN, c) + promoted > 8) return false;
-  }
-  return (attackers_to(king_square(opposite(side))) & pieces(side)) == 0;
 }
 
 std::string Position::to_fen() const {

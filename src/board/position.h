@@ -64,6 +64,20 @@ constexpr Score TEMPO_BONUS = pack_score(48, 22);
 void init_zobrist();
 void init_piece_square_table();
 
+// Why a FEN text was refused; the rules are tested in this order and the
+// first one broken is reported.
+enum class SetupError {
+  NONE,
+  UNREADABLE_BOARD,         // a placement beyond the board
+  KING_COUNT,               // a king missing or doubled
+  PAWN_ON_BACK_RANK,        // a pawn on the first or last rank
+  TOO_MANY_PIECES,          // over 16 a side, or more than promotions give
+  SIDE_NOT_TO_MOVE_IN_CHECK,
+};
+
+// "unreadable board text", "missing or extra king", ...; "" for NONE.
+const char* setup_error_text(SetupError error);
+
 class Position {
  public:
   Position() { clear(); }
@@ -72,14 +86,14 @@ class Position {
 
   // ------------------------------------------------------------ set-up
   void clear();
-  // Reads a FEN. Text the engine cannot work with safely (a placement beyond
-  // the board or over 16 pieces a side, more pieces than promotions can
-  // give, kings missing or doubled, pawns on the first or last rank, the side
-  // not to move in check) is refused: false
-  // is returned and the position is left exactly as it was. Castling letters
-  // without their king and rook, and en-passant squares no capture can use,
-  // are ignored.
-  bool set_from_fen(std::string_view fen, bool is_chess960);
+  // Reads a FEN. Text the engine cannot work with safely (see SetupError)
+  // is refused with its reason, and the position is left exactly as it was.
+  // Castling letters without their king and rook, and en-passant squares no
+  // capture can use, are ignored.
+  SetupError try_set_from_fen(std::string_view fen, bool is_chess960);
+  bool set_from_fen(std::string_view fen, bool is_chess960) {
+    return try_set_from_fen(fen, is_chess960) == SetupError::NONE;
+  }
   std::string to_fen() const;
   void flip();
   // Copies every field; the history stays reachable through the copied
@@ -180,12 +194,11 @@ class Position {
   void do_castling(Square king_from, Square rook_from, bool undo);
   void make_castling_move(Move m, Key k);
 
-  // Set-up helpers: read_fen parses into a cleared object without checking,
-  // is_valid_setup decides whether the result may be used.
-  bool read_fen(std::string_view fen, bool is_chess960);
+  // Set-up helpers: read_fen parses into a cleared object and refuses what
+  // may not be used.
+  SetupError read_fen(std::string_view fen, bool is_chess960);
   void read_castling_letter(char letter);
   bool ep_square_possible(Square ep) const;
-  bool is_valid_setup() const;
   void set_state_from_scratch();
   void copy_fields(const Position& source);
 

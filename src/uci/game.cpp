@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/console.h"
 #include "moves/movegen.h"
 #include "moves/notation.h"
 
@@ -56,7 +57,12 @@ void command_position(Game& game, std::istringstream& words, bool chess960) {
   }
   // A new line, so the old one stays untouched for whoever still reads it.
   auto line = std::make_shared<GameLine>();
-  if (!line->position.set_from_fen(fen, chess960)) return;
+  // A refused text keeps the previous position; saying so is the only way
+  // the GUI learns that the next "go" does not search what it sent.
+  if (const SetupError error = line->position.try_set_from_fen(fen, chess960); error != SetupError::NONE) {
+    send_line(std::string("info string Invalid position: ") + setup_error_text(error));
+    return;
+  }
   play_moves(*line, words);
   game.line = line;
 }

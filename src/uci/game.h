@@ -44,7 +44,8 @@ struct Game {
 // "position" (the words after the command): "startpos" plus one discarded
 // word, or "fen" and the words up to "moves"; then the moves until the first
 // word that is not a legal move. A FEN the position refuses leaves the game as
-// it was; nothing is printed either way. chess960 is the "UCI_Chess960" option.
+// it was and prints "info string Invalid position: <reason>". chess960 is the
+// "UCI_Chess960" option.
 void command_position(Game& game, std::istringstream& words, bool chess960);
 
 // "ucinewgame": the start position in standard chess.
