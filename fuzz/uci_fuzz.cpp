@@ -17,6 +17,7 @@
 
 #include "fuzz_start_up.h"
 #include "uci/command_loop.h"
+#include "uci/engine_settings.h"
 #include "uci/options.h"
 
 namespace {
@@ -37,6 +38,7 @@ void reset_options() {
   options.set_value("Threads", "1");
   options.set_value("Hash", "4");
   options.set_value("Book File", "/nonexistent/brunvolt-fuzz/book.bin");
+  request_table_options();
 }
 
 // The words of a line as the loop splits them: control bytes are blanks.

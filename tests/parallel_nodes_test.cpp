@@ -5,6 +5,7 @@
 #include "eval_test_init.h"
 #include "search/search.h"
 #include "search/search_state.h"
+#include "threads/table_settings.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 
@@ -14,10 +15,9 @@ TEST(ParallelNodes, RootCountEqualsTheSumOverThreads) {
   init_eval_test_engine();
   init_search();
   thread_pool.start_up();
-  options.set_value("Threads", "4");
+  request_table_settings(TableSettings{16, 4, false});
   options.set_value("Min Split Depth", "4");
   options.set_value("OwnBook", "false");
-  options.set_value("Hash", "16");
 
   Position pos;
   ASSERT_TRUE(pos.set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false));

@@ -16,6 +16,7 @@
 #include "search/time_budget.h"
 #include "search/tt.h"
 #include "threads/signals.h"
+#include "threads/table_settings.h"
 #include "threads/thread_pool.h"
 #include "uci/options.h"
 #include "uci/search_log.h"
@@ -103,18 +104,12 @@ void think() {
     // The search's options, table, threads and timer.
     set_evaluation_weights(root_position.side_to_move());
 
+    // The table and the threads were sized when their options were set,
+    // off the clock (threads/table_settings.h).
     thread_pool.max_threads_per_split_point = option_int("Max Threads per Split Point");
     thread_pool.min_split_depth = option_int("Min Split Depth") * ONE_PLY;
     thread_pool.use_sleeping_threads = option_bool("Use Sleeping Threads");
-    set_thread_count(option_int("Threads"));
-
-    if (!TT.set_size(option_int("Hash")))
-      send_line("info string Failed to allocate " + std::to_string(option_int("Hash")) +
-                "MB for transposition table; the previous table is kept.");
-    if (option_text("Clear Hash") == "true") {
-      options.set_value("Clear Hash", "false");
-      TT.clear();
-    }
+    wake_slaves();
 
     multi_pv = option_int("MultiPV");
     skill_level = option_int("Skill Level");
@@ -138,7 +133,7 @@ void think() {
     thread_pool.threads[0].publish_nodes(root_position.nodes_searched());
 
     set_timer_period(0);
-    set_thread_count(1);
+    send_slaves_to_sleep();
     if (option_bool("Use Search Log")) log_summary();
   }
 
@@ -152,8 +147,8 @@ void think() {
     }
   }
   const RootMove& best = root_moves[0];
-  send_line("bestmove " + format_move(best.pv[0], chess960_output) + " ponder " +
-            format_move(best.pv.size() > 1 ? best.pv[1] : MOVE_NONE, chess960_output));
+  answer_and_apply_table_settings("bestmove " + format_move(best.pv[0], chess960_output) + " ponder " +
+                                  format_move(best.pv.size() > 1 ? best.pv[1] : MOVE_NONE, chess960_output));
 }
 
 void init_search() { init_search_tables(); }

@@ -11,6 +11,7 @@
 #include "search/search.h"
 #include "search/search_state.h"
 #include "threads/signals.h"
+#include "threads/table_settings.h"
 
 ThreadPool thread_pool;
 SearchSignals signals;
@@ -55,6 +56,7 @@ void ThreadPool::start_up() {
   for (int i = 0; i <= MAX_THREADS; ++i) {
     SearchThread& t = threads[i];
     t.thread_id = i;
+    t.exit_requested = false;  // a pool that was shut down may start again
     t.busy = false;
     t.sleep_requested = i != 0;
   }
@@ -88,15 +90,16 @@ void ThreadPool::shut_down() {
 
 void set_thread_count(int n) {
   thread_pool.thread_count = n;
-  for (int i = 1; i < MAX_THREADS; ++i) {
-    SearchThread& t = thread_pool.threads[i];
-    if (i < n) {
-      init_thread_tables(i);
-      t.sleep_requested = false;
-    } else {
-      t.sleep_requested = true;
-    }
-  }
+  for (int i = 1; i < n; ++i) init_thread_tables(i);
+}
+
+void wake_slaves() {
+  const int n = thread_pool.thread_count;
+  for (int i = 1; i < n; ++i) thread_pool.threads[i].sleep_requested = false;
+}
+
+void send_slaves_to_sleep() {
+  for (int i = 1; i < MAX_THREADS; ++i) thread_pool.threads[i].sleep_requested = true;
 }
 
 bool main_thread_searching() {
@@ -110,6 +113,11 @@ void start_search(const Position& pos, const SearchLimits& new_limits, const std
   SearchThread& main = thread_pool.threads[0];
   std::unique_lock<std::mutex> lock(main.wake_lock);
   while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
+  // Not nested in the main thread's lock: requests take the settings lock
+  // first and may then wake the main thread.
+  lock.unlock();
+  mark_search_started();
+  lock.lock();
 
   root_history_owner = std::move(keep_alive);
   root_position.copy_for_thread(pos, 0);

@@ -60,7 +60,15 @@ struct ThreadPool {
 
 extern ThreadPool thread_pool;
 
+// Applies "Threads": the number of search threads the next searches use,
+// with their tables allocated. Only while no search runs; the slaves keep
+// sleeping until a search wakes them.
 void set_thread_count(int n);
+
+// At a search's start the slaves in use leave their sleep and wait for
+// split points; after it they all go back to sleep.
+void wake_slaves();
+void send_slaves_to_sleep();
 
 // Hands a search to the main search thread. `keep_alive` owns the states
 // the position's history links to, for as long as the search runs.

@@ -8,6 +8,7 @@
 #include "search/search_state.h"
 #include "threads/thread_pool.h"
 #include "uci/bench_plan.h"
+#include "uci/engine_settings.h"
 #include "uci/options.h"
 
 int benchmark(int argc, const char* const argv[]) {
@@ -21,6 +22,8 @@ int benchmark(int argc, const char* const argv[]) {
   options.set_value("Hash", plan.hash);
   options.set_value("Threads", plan.threads);
   options.set_value("OwnBook", "false");
+  // Sized before the clock starts, so the figures are the search's.
+  request_table_options();
 
   const int count = int(plan.fens.size());
   std::uint64_t total = 0;

@@ -7,6 +7,7 @@
 #include "search/search_state.h"
 #include "threads/signals.h"
 #include "threads/thread_pool.h"
+#include "uci/engine_settings.h"
 #include "uci/go_command.h"
 #include "eval/trace.h"
 #include "uci/identification.h"
@@ -48,7 +49,12 @@ void go_command(LoopState& state, std::istringstream& words) {
   start_search(state.game.position(), request.limits, request.search_moves, true, state.game.line);
 }
 
-void isready_command(LoopState&, std::istringstream&) { send_line("readyok"); }
+// After a search that was given new table sizes, "readyok" waits until
+// they are in force; during a search it comes at once.
+void isready_command(LoopState&, std::istringstream&) {
+  await_table_settings();
+  send_line("readyok");
+}
 
 void ucinewgame_command(LoopState& state, std::istringstream&) { command_ucinewgame(state.game); }
 
@@ -97,7 +103,13 @@ void setoption_command(LoopState&, std::istringstream& words) {
   std::string value;
   while (words >> word) value += (value.empty() ? "" : " ") + word;
 
-  if (!options.set_value(name, value.empty() ? "true" : value)) send_line("No such option: " + name);
+  if (!options.set_value(name, value.empty() ? "true" : value)) {
+    send_line("No such option: " + name);
+    return;
+  }
+  // The table and the threads are sized here, before the next "readyok",
+  // rather than on the clock of the next search.
+  if (is_table_option(name)) request_table_options();
 }
 
 void uci_command(LoopState&, std::istringstream&) {

@@ -11,6 +11,7 @@
 #include "uci/bench.h"
 #include "uci/bench_plan.h"
 #include "uci/command_loop.h"
+#include "uci/engine_settings.h"
 #include "uci/identification.h"
 
 namespace {
@@ -36,6 +37,8 @@ int main(int argc, char* argv[]) {
   std::cout << identification_text(false) << std::endl;
 
   if (argc < 2) {
+    // The default table and threads, ready before the first command.
+    request_table_options();
     command_loop();
   } else if (std::string_view(argv[1]) == "bench") {
     status = benchmark(argc, argv);

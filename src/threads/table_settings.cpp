@@ -1,0 +1,54 @@
+#include "threads/table_settings.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/console.h"
+#include "search/tt.h"
+#include "threads/thread_pool.h"
+
+namespace {
+
+// Guards the fields below and every change of the tables' sizes. The main
+// search thread holds it from its answer until the pending requests are in
+// force, so a command that arrives after the answer waits for them.
+std::mutex settings_lock;
+bool search_running = false;
+std::optional<TableSettings> pending;
+
+void apply(const TableSettings& s) {
+  set_thread_count(s.threads);
+  if (!TT.set_size(s.hash_mb))
+    send_line("info string Failed to allocate " + std::to_string(s.hash_mb) +
+              "MB for transposition table; the previous table is kept.");
+  if (s.clear_hash) TT.clear();
+}
+
+}  // namespace
+
+void request_table_settings(const TableSettings& settings) {
+  std::lock_guard<std::mutex> guard(settings_lock);
+  if (!search_running) {
+    apply(settings);
+    return;
+  }
+  const bool clear = settings.clear_hash || (pending && pending->clear_hash);
+  pending = settings;
+  pending->clear_hash = clear;
+}
+
+void await_table_settings() { std::lock_guard<std::mutex> guard(settings_lock); }
+
+void mark_search_started() {
+  std::lock_guard<std::mutex> guard(settings_lock);
+  search_running = true;
+}
+
+void answer_and_apply_table_settings(std::string_view answer) {
+  std::lock_guard<std::mutex> guard(settings_lock);
+  send_line(answer);
+  search_running = false;
+  if (pending) apply(*pending);
+  pending.reset();
+}

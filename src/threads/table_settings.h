@@ -1,0 +1,37 @@
+// The settings that size or empty the engine's tables: the transposition
+// table ("Hash", "Clear Hash") and the search threads, each with tables of
+// its own ("Threads"). Sizing a large table takes seconds, so it never
+// happens inside a search, where the clock runs: a request made while no
+// search runs is carried out at once by the caller, so that the command
+// loop's next "readyok" follows the work; one made during a search is kept
+// and carried out by the main search thread right after that search has
+// answered, before the next search can start.
+#pragma once
+
+#include <string_view>
+
+// ---------------------------------------------------------------- types
+
+struct TableSettings {
+  int hash_mb = 32;
+  int threads = 1;
+  bool clear_hash = false;  // empty the transposition table (after sizing it)
+};
+
+// ---------------------------------------------------------------- functions
+
+// Puts `settings` in force now, or after the running search. A table that
+// cannot be allocated keeps the old one and says so in an "info string".
+// Requests made during one search are merged: the last sizes count, and the
+// table is emptied if any of them asked for it.
+void request_table_settings(const TableSettings& settings);
+
+// Returns when the requests of a search that has already answered are in
+// force; during a search (and when nothing is pending) at once.
+void await_table_settings();
+
+// The hand-over of a search: start_search calls the first before it wakes
+// the main search thread; think ends with the second, which prints the
+// answer line and then carries out the requests made during the search.
+void mark_search_started();
+void answer_and_apply_table_settings(std::string_view answer);

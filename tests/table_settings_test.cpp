@@ -1,0 +1,161 @@
+// "Hash", "Threads" and "Clear Hash" take effect where the command loop
+// receives them, before its next "readyok", and never inside a search:
+// a change made during a search waits until that search has answered.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine_process.h"
+#include "eval/thread_tables.h"
+#include "eval_test_init.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "threads/thread_pool.h"
+#include "uci/command_loop.h"
+#include "uci/engine_settings.h"
+#include "uci/options.h"
+
+namespace {
+
+// The pool's threads run for the whole suite; the options it changes go
+// back to their defaults afterwards.
+class TableSettings : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    init_eval_test_engine();
+    init_search();
+    thread_pool.start_up();
+    options.set_value("OwnBook", "false");
+  }
+  static void TearDownTestSuite() {
+    thread_pool.shut_down();
+    for (const char* name : {"Hash", "Threads", "OwnBook"}) options.set_value(name, options.find(name)->default_value);
+    request_table_options();
+  }
+
+  // Runs one line of the command loop and returns what it printed.
+  std::string run(const std::string& line) {
+    testing::internal::CaptureStdout();
+    run_command(state, line);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  LoopState state;
+};
+
+std::uint64_t clusters_of(int mb) { return (std::uint64_t(mb) << 20) / sizeof(TTBucket); }
+
+bool start_position_in_table(const LoopState& state) {
+  TTData data;
+  return TT.probe(state.game.position().key(), data) != nullptr;
+}
+
+TEST_F(TableSettings, TablesHaveTheirNewSizeBeforeTheNextReadyok) {
+  struct Case {
+    const char* line;
+    int hash_mb;  // in force afterwards
+    int threads;
+  };
+  const Case cases[] = {
+      {"setoption name Threads value 1", 32, 1},
+      {"setoption name Hash value 64", 64, 1},
+      {"setoption name hash value 2", 64, 1},  // below the range: refused
+      {"setoption name Hash value 1024", 1024, 1},
+      {"setoption name Hash value 9000", 1024, 1},  // above it
+      {"setoption name Threads value 3", 1024, 3},
+      {"setoption name THREADS value 33", 1024, 3},
+      {"setoption name Threads value 0", 1024, 3},
+      {"setoption name Hash value 16", 16, 3},
+      {"setoption name Hash value 16MB", 16, 3},
+      {"setoption name Threads value 2", 16, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.line), "") << c.line;
+    EXPECT_EQ(run("isready"), "readyok\n") << c.line;
+    EXPECT_EQ(TT.cluster_count(), clusters_of(c.hash_mb)) << c.line;
+    EXPECT_EQ(thread_pool.thread_count, c.threads) << c.line;
+    for (int i = 0; i < c.threads; ++i) {
+      EXPECT_TRUE(pawn_table_of(i).is_initialised()) << c.line << ", thread " << i;
+      EXPECT_TRUE(material_table_of(i).is_initialised()) << c.line << ", thread " << i;
+    }
+  }
+}
+
+TEST_F(TableSettings, ClearHashEmptiesTheTableAtOnceAndIsReleased) {
+  run("setoption name Threads value 1");
+  run("setoption name Hash value 8");
+  TT.store(state.game.position().key(), 12, BOUND_EXACT, 8, MOVE_NONE, 10, 0);
+  ASSERT_TRUE(start_position_in_table(state));
+  EXPECT_EQ(run("setoption name clear hash"), "");
+  EXPECT_FALSE(start_position_in_table(state));
+  EXPECT_EQ(option_text("Clear Hash"), "false");
+}
+
+// A GUI may set options during a search; the search keeps its table and
+// threads, and the change is in force once it has answered.
+TEST_F(TableSettings, ChangesDuringASearchWaitForItsAnswer) {
+  run("setoption name Threads value 2");
+  run("setoption name Hash value 8");
+  const std::string searching = run("go infinite") + run("isready");
+  EXPECT_NE(searching.find("readyok"), std::string::npos);
+  run("setoption name Hash value 16");
+  run("setoption name Threads value 3");
+  run("setoption name Clear Hash");
+  EXPECT_EQ(run("isready"), "readyok\n");  // at once: the search goes on
+  EXPECT_EQ(TT.cluster_count(), clusters_of(8));
+  EXPECT_EQ(thread_pool.thread_count, 2);
+  EXPECT_EQ(option_text("Clear Hash"), "false");
+
+  const std::string answer = run("stop");
+  EXPECT_NE(answer.find("bestmove"), std::string::npos) << answer;
+  EXPECT_EQ(run("isready"), "readyok\n");
+  EXPECT_EQ(TT.cluster_count(), clusters_of(16));
+  EXPECT_EQ(thread_pool.thread_count, 3);
+
+  // A "Clear Hash" during a search empties the table the search uses,
+  // after its answer.
+  run("go infinite");
+  TT.store(state.game.position().key(), 12, BOUND_EXACT, 8, MOVE_NONE, 10, 0);
+  run("setoption name Clear Hash");
+  EXPECT_TRUE(start_position_in_table(state));
+  run("stop");
+  EXPECT_FALSE(start_position_in_table(state));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;  // their shadow memory cannot live under an address-space limit
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// Under a 2 GB address-space limit a 4096 MB table cannot be had: the
+// engine says so before "readyok" and still searches, with the old table.
+TEST(TableSettingsSession, AFailedAllocationIsReportedAtOnceAndTheOldTableKept) {
+  if (SANITIZED) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
+  const std::string out_file = ::testing::TempDir() + "brunvolt_table_settings.out";
+  const std::string command = "printf 'setoption name Hash value 4096\\nisready\\ngo depth 3\\n' | (ulimit -v 2000000; "
+                              "timeout 30 " BRUNVOLT_BINARY ") >" + out_file;
+  const int status = std::system(("sh -c \"" + command + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::string out;
+  if (std::FILE* f = std::fopen(out_file.c_str(), "r")) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, f)) out += buffer;
+    std::fclose(f);
+  }
+  std::remove(out_file.c_str());
+  // The end of the input stops the search at once, so it may answer
+  // before its first iteration.
+  const std::string expected = std::string(BANNER) +
+                               "info string Failed to allocate 4096MB for transposition table; the previous table "
+                               "is kept.\nreadyok\n";
+  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+  EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+}
+
+}  // namespace
