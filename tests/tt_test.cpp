@@ -9,9 +9,10 @@
 
 #include "search/tt.h"
 
-// The failed-allocation test asks for more memory than exists; the
-// sanitizers' allocators must then answer null as the standard one does
-// instead of stopping the program.
+// The failed-allocation tests of this binary (the per-thread tables' in
+// simple_hash_test.cpp) ask for more memory than exists; the sanitizers'
+// allocators must then answer null as the standard one does instead of
+// stopping the program. The table here maps its memory directly.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
@@ -81,6 +82,14 @@ TEST(TranspositionTable, FailedAllocationKeepsTheOldTable) {
   const TTData data = probed(tt, key, found);
   ASSERT_TRUE(found);
   EXPECT_EQ(data.move, make_ordinary(SQ_G1, SQ_F3));
+}
+
+TEST(TranspositionTable, TablesOfTwoMegabytesAndMoreAreAlignedForHugePages) {
+  TranspositionTable tt;
+  for (int mb : {2, 4, 64}) {
+    ASSERT_TRUE(tt.set_size(mb));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(tt.bucket_of(0)) % (std::uintptr_t(2) << 20), 0u) << mb << " MB";
+  }
 }
 
 TEST(TranspositionTable, UnsizedTableCanBeUsed) {

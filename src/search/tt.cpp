@@ -1,10 +1,34 @@
 #include "search/tt.h"
 
+#include <sys/mman.h>
+
 #include <new>
 
 namespace {
 
 constexpr std::uint64_t MIN_CLUSTERS = 1024;
+
+// A table of this size or more is aligned to it, so that the kernel can back
+// it with transparent huge pages: a probe then rarely misses the TLB.
+constexpr std::size_t HUGE_PAGE_BYTES = std::size_t(2) << 20;
+
+// Fresh zero pages for `bytes` of buckets, not yet touched; nullptr when the
+// system has no room.
+void* map_table_memory(std::size_t bytes) {
+  const std::size_t slack = bytes >= HUGE_PAGE_BYTES ? HUGE_PAGE_BYTES : 0;
+  void* const mapped = mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  if (slack == 0) return mapped;
+
+  // Trim the mapping to a 2 MB-aligned start and exactly `bytes`.
+  char* const start = static_cast<char*>(mapped);
+  const std::size_t head = (HUGE_PAGE_BYTES - reinterpret_cast<std::uintptr_t>(start) % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
+  if (head) munmap(start, head);
+  if (slack - head) munmap(start + head + bytes, slack - head);
+  // Only a hint: without transparent huge pages the table works the same.
+  madvise(start + head, bytes, MADV_HUGEPAGE);
+  return start + head;
+}
 
 constexpr std::uint64_t GENERATION_MASK = 0xFFULL << 56;
 
@@ -30,7 +54,7 @@ TTBucket TranspositionTable::UNSIZED_BUCKET;
 TranspositionTable TT;
 
 TranspositionTable::~TranspositionTable() {
-  if (table != &UNSIZED_BUCKET) delete[] table;
+  if (table != &UNSIZED_BUCKET) munmap(table, count * sizeof(TTBucket));
 }
 
 bool TranspositionTable::set_size(int mb) {
@@ -39,10 +63,13 @@ bool TranspositionTable::set_size(int mb) {
   while (2 * clusters * sizeof(TTBucket) <= bytes) clusters *= 2;
   if (clusters == count) return true;
 
-  // Buckets start zeroed (empty), as their entries' initialisers say.
-  TTBucket* fresh = new (std::nothrow) TTBucket[clusters];
-  if (!fresh) return false;
-  if (table != &UNSIZED_BUCKET) delete[] table;
+  void* const memory = map_table_memory(clusters * sizeof(TTBucket));
+  if (!memory) return false;
+  // Constructing the buckets (empty, as their entries' initialisers say)
+  // touches every page, so the searches do not pay the page faults.
+  TTBucket* const fresh = static_cast<TTBucket*>(memory);
+  for (std::uint64_t i = 0; i < clusters; ++i) new (&fresh[i]) TTBucket;
+  if (table != &UNSIZED_BUCKET) munmap(table, count * sizeof(TTBucket));
   table = fresh;
   count = clusters;
   index_mask = clusters - 1;
