@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine_process.h"
 #include "eval/thread_tables.h"
@@ -31,9 +32,9 @@ class TableSettings : public ::testing::Test {
     options.set_value("OwnBook", "false");
   }
   static void TearDownTestSuite() {
-    thread_pool.shut_down();
     for (const char* name : {"Hash", "Threads", "OwnBook"}) options.set_value(name, options.find(name)->default_value);
     request_table_options();
+    thread_pool.shut_down();
   }
 
   // Runs one line of the command loop and returns what it printed.
@@ -80,6 +81,24 @@ TEST_F(TableSettings, TablesHaveTheirNewSizeBeforeTheNextReadyok) {
     for (int i = 0; i < c.threads; ++i) {
       EXPECT_TRUE(pawn_table_of(i).is_initialised()) << c.line << ", thread " << i;
       EXPECT_TRUE(material_table_of(i).is_initialised()) << c.line << ", thread " << i;
+    }
+  }
+}
+
+// The pages of a new table are first touched by the pool's own threads,
+// share i by search thread i; none is created for it.
+TEST_F(TableSettings, EachShareRunsOnceOnItsOwnSearchThread) {
+  for (int threads : {1, 4, MAX_THREADS}) {
+    std::vector<pthread_t> ran_on(threads);
+    std::vector<int> runs(threads, 0);
+    run_on_search_threads(threads, [&](int share, int shares) {
+      EXPECT_EQ(shares, threads);
+      ran_on[share] = pthread_self();
+      ++runs[share];
+    });
+    for (int i = 0; i < threads; ++i) {
+      EXPECT_EQ(runs[i], 1) << i;
+      EXPECT_TRUE(pthread_equal(ran_on[i], thread_pool.threads[i].handle)) << "share " << i;
     }
   }
 }

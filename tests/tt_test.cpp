@@ -244,6 +244,29 @@ TEST(TranspositionTable, GenerationWrapsAndClearKeepsIt) {
   EXPECT_EQ(tt.generation(), 0);
 }
 
+// Clearing in shares (as the pool's threads do) reaches every bucket, for
+// share counts that do and do not divide the table's huge pages.
+TEST(TranspositionTable, ClearingInSharesEmptiesEveryBucket) {
+  TranspositionTable tt;
+  ASSERT_TRUE(tt.set_size(8));  // 131072 buckets, four 2 MB pages
+  for (int shares : {1, 3, 4, 7, 40}) {
+    std::vector<Key> keys;
+    for (std::uint32_t bucket = 0; bucket < 131072; bucket += 1021) keys.push_back(make_key(0x7000 + bucket, bucket));
+    keys.push_back(make_key(0x1234, 131071));
+    for (Key k : keys) tt.store(k, 1, BOUND_EXACT, 2, MOVE_NONE, 0, 0);
+
+    std::vector<int> seen;
+    tt.clear([&](const ShareWork& work) {
+      for (int i = 0; i < shares; ++i) {
+        work(i, shares);
+        seen.push_back(i);
+      }
+    });
+    EXPECT_EQ(int(seen.size()), shares);
+    for (Key k : keys) EXPECT_FALSE(holds(tt, k)) << shares << " shares, bucket " << std::uint32_t(k);
+  }
+}
+
 TEST(TranspositionTable, MateScoresAreStoredAsDistanceFromThePosition) {
   EXPECT_EQ(to_table_value(29990, 6), 29996);
   EXPECT_EQ(from_table_value(29996, 4), 29992);

@@ -42,6 +42,15 @@ std::uint64_t pack_data_word(Value value, Depth depth, Value static_eval, Value 
          std::uint64_t(std::uint16_t(static_eval)) << 32 | std::uint64_t(std::uint16_t(static_eval_margin)) << 48;
 }
 
+// Empty buckets in [first, first + n), each share of them on its own
+// thread; a share is whole huge pages, so each page has one toucher.
+void construct_buckets(TTBucket* first, std::uint64_t n, const ShareRunner& run) {
+  run([first, n](int share, int shares) {
+    const auto [begin, end] = share_range(n, HUGE_PAGE_BYTES / sizeof(TTBucket), share, shares);
+    for (std::uint64_t i = begin; i < end; ++i) new (&first[i]) TTBucket;
+  });
+}
+
 std::uint32_t key_high_of(std::uint64_t key_word) { return std::uint32_t(key_word); }
 Move move_of(std::uint64_t key_word) { return Move((key_word >> 32) & 0xFFFF); }
 Bound bound_of(std::uint64_t key_word) { return Bound((key_word >> 48) & 0xFF); }
@@ -57,7 +66,7 @@ TranspositionTable::~TranspositionTable() {
   if (table != &UNSIZED_BUCKET) munmap(table, count * sizeof(TTBucket));
 }
 
-bool TranspositionTable::set_size(int mb) {
+bool TranspositionTable::set_size(int mb, const ShareRunner& run) {
   const std::uint64_t bytes = mb > 0 ? std::uint64_t(mb) << 20 : 0;
   std::uint64_t clusters = MIN_CLUSTERS;
   while (2 * clusters * sizeof(TTBucket) <= bytes) clusters *= 2;
@@ -68,7 +77,7 @@ bool TranspositionTable::set_size(int mb) {
   // Constructing the buckets (empty, as their entries' initialisers say)
   // touches every page, so the searches do not pay the page faults.
   TTBucket* const fresh = static_cast<TTBucket*>(memory);
-  for (std::uint64_t i = 0; i < clusters; ++i) new (&fresh[i]) TTBucket;
+  construct_buckets(fresh, clusters, run);
   if (table != &UNSIZED_BUCKET) munmap(table, count * sizeof(TTBucket));
   table = fresh;
   count = clusters;
@@ -76,14 +85,8 @@ bool TranspositionTable::set_size(int mb) {
   return true;
 }
 
-void TranspositionTable::clear() {
-  const std::uint64_t n = count ? count : 1;
-  for (std::uint64_t i = 0; i < n; ++i)
-    for (TTEntry& e : table[i].slots) {
-      e.key_word.store(0, std::memory_order_relaxed);
-      e.data_word.store(0, std::memory_order_relaxed);
-    }
-}
+// No search runs, so the buckets can simply be made anew.
+void TranspositionTable::clear(const ShareRunner& run) { construct_buckets(table, count ? count : 1, run); }
 
 TTEntry* TranspositionTable::probe(Key key, TTData& data) const {
   const std::uint32_t key_high = std::uint32_t(key >> 32);

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "core/work_shares.h"
 
 // ---------------------------------------------------------------- types
 
@@ -65,10 +66,11 @@ class TranspositionTable {
   // count keeps the contents. The new table is allocated before the old one
   // is released: when the allocation fails, false is returned and the old
   // table (and its contents) stays in use, for the caller to report.
+  // The new table's pages are touched at once, in shares given to `run`.
   // Only while no search thread runs, like clear and next_generation.
-  bool set_size(int mb);
-  // Every entry to zero; the generation is kept.
-  void clear();
+  bool set_size(int mb, const ShareRunner& run = run_as_one_share);
+  // Every entry to zero, in shares given to `run`; the generation is kept.
+  void clear(const ShareRunner& run = run_as_one_share);
   void next_generation() { current_generation = std::uint8_t(current_generation + 1); }
 
   std::uint8_t generation() const { return current_generation; }

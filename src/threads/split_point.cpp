@@ -111,9 +111,14 @@ void slave_loop(SearchThread& t, SplitPoint* own_sp) {
       std::unique_lock<std::mutex> lock(t.wake_lock);
       // The whole condition is tested again under the lock, so a wake-up
       // sent between the test above and the wait is never missed.
-      while (!t.exit_requested && !(own_sp && all_slaves_gone(*own_sp)) && (t.sleep_requested || !t.busy))
+      while (!t.exit_requested && !t.task && !(own_sp && all_slaves_gone(*own_sp)) &&
+             (t.sleep_requested || !t.busy))
         t.wake_cond.wait(lock);
       if (t.exit_requested) return;
+      if (t.task) {  // between searches: a share of the tables' first touch
+        run_posted_task(t, lock);
+        continue;
+      }
     }
 
     if (t.busy) {

@@ -19,10 +19,10 @@ std::optional<TableSettings> pending;
 
 void apply(const TableSettings& s) {
   set_thread_count(s.threads);
-  if (!TT.set_size(s.hash_mb))
+  if (!TT.set_size(s.hash_mb, run_on_pool))
     send_line("info string Failed to allocate " + std::to_string(s.hash_mb) +
               "MB for transposition table; the previous table is kept.");
-  if (s.clear_hash) TT.clear();
+  if (s.clear_hash) TT.clear(run_on_pool);
 }
 
 }  // namespace

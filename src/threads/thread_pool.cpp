@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "board/position.h"
+#include "core/processors.h"
 #include "eval/thread_tables.h"
 #include "moves/movegen.h"
 #include "search/root_moves.h"
@@ -21,6 +22,9 @@ namespace {
 // Keeps the states of the searched position's history alive.
 std::shared_ptr<const void> root_history_owner;
 
+// The slot of the pool thread running here; -1 on any other thread.
+thread_local int own_slot = -1;
+
 void main_thread_loop(SearchThread& self) {
   for (;;) {
     {
@@ -28,6 +32,10 @@ void main_thread_loop(SearchThread& self) {
       self.sleep_requested = true;
       self.busy = false;
       while (self.sleep_requested && !self.exit_requested) {
+        if (self.task) {
+          run_posted_task(self, lock);
+          continue;
+        }
         thread_pool.main_asleep_cond.notify_all();
         self.wake_cond.wait(lock);
       }
@@ -40,6 +48,7 @@ void main_thread_loop(SearchThread& self) {
 
 void* thread_entry(void* arg) {
   SearchThread* self = static_cast<SearchThread*>(arg);
+  own_slot = self->thread_id;
   if (self->thread_id == 0)
     main_thread_loop(*self);
   else if (self->thread_id == TIMER_SLOT)
@@ -88,9 +97,50 @@ void ThreadPool::shut_down() {
   }
 }
 
+// Each thread allocates its own tables, so their pages lie near it.
 void set_thread_count(int n) {
   thread_pool.thread_count = n;
-  for (int i = 1; i < n; ++i) init_thread_tables(i);
+  run_on_search_threads(n, [](int share, int) { init_thread_tables(share); });
+}
+
+void run_on_search_threads(int threads, const ShareWork& work) {
+  const int n = std::clamp(threads, 1, MAX_THREADS);
+  PoolTask task;
+  task.work = &work;
+  task.shares = n;
+  task.unfinished = n;
+  // Shares of threads that do not run (a pool that is not started, as in
+  // tests) and the caller's own share are done here.
+  bool here[MAX_THREADS] = {};
+  for (int i = 0; i < n; ++i) {
+    SearchThread& t = thread_pool.threads[i];
+    here[i] = i == own_slot || !t.started;
+    if (here[i]) continue;
+    std::lock_guard<std::mutex> guard(t.wake_lock);
+    t.task = &task;
+    t.wake_cond.notify_all();
+  }
+  for (int i = 0; i < n; ++i) {
+    if (!here[i]) continue;
+    work(i, n);
+    std::lock_guard<std::mutex> guard(task.lock);
+    --task.unfinished;
+  }
+  std::unique_lock<std::mutex> lock(task.lock);
+  while (task.unfinished > 0) task.done_cond.wait(lock);
+}
+
+void run_on_pool(const ShareWork& work) { run_on_search_threads(online_processors(), work); }
+
+void run_posted_task(SearchThread& t, std::unique_lock<std::mutex>& lock) {
+  PoolTask* const task = t.task;
+  lock.unlock();
+  (*task->work)(t.thread_id, task->shares);
+  lock.lock();
+  t.task = nullptr;
+  // The poster may free the task as soon as the count reaches 0.
+  std::lock_guard<std::mutex> guard(task->lock);
+  if (--task->unfinished == 0) task->done_cond.notify_all();
 }
 
 void wake_slaves() {

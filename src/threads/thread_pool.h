@@ -11,10 +11,21 @@
 #include <vector>
 
 #include "core/types.h"
+#include "core/work_shares.h"
 #include "search/search_limits.h"
 #include "threads/split_point.h"
 
 class Position;
+
+// Work handed to idle threads between searches: each runs its share and
+// counts itself off.
+struct PoolTask {
+  const ShareWork* work = nullptr;
+  int shares = 0;
+  std::mutex lock;
+  std::condition_variable done_cond;
+  int unfinished = 0;  // guarded by lock
+};
 
 struct SearchThread {
   SplitPoint split_point_stack[MAX_OPEN_SPLIT_POINTS];
@@ -30,6 +41,7 @@ struct SearchThread {
   std::atomic<bool> exit_requested{false};
   pthread_t handle{};
   bool started = false;
+  PoolTask* task = nullptr;  // guarded by wake_lock; run while asleep between searches
 
   // Nodes of this search for the timer's node limit: `node_base` (touched
   // only by the thread itself) plus the node count of the position it is
@@ -69,6 +81,18 @@ void set_thread_count(int n);
 // split points; after it they all go back to sleep.
 void wake_slaves();
 void send_slaves_to_sleep();
+
+// Runs share i of `work` on search thread i, for i < threads (at most
+// MAX_THREADS), and returns when all are done; a search thread that calls
+// it does its own share. Only while no search runs.
+void run_on_search_threads(int threads, const ShareWork& work);
+
+// run_on_search_threads as a ShareRunner, one share per processor.
+void run_on_pool(const ShareWork& work);
+
+// In a pool thread's sleep: runs the task posted to it and counts it off.
+// `lock` holds the thread's wake_lock, and holds it again on return.
+void run_posted_task(SearchThread& t, std::unique_lock<std::mutex>& lock);
 
 // Hands a search to the main search thread. `keep_alive` owns the states
 // the position's history links to, for as long as the search runs.

@@ -1,10 +1,10 @@
 #include "uci/options.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <vector>
+
+#include "core/processors.h"
 
 // ---------------------------------------------------------------- options
 
@@ -171,11 +171,6 @@ std::string OptionTable::uci_listing() const {
 }
 
 // ---------------------------------------------------------------- global
-
-int online_processors() {
-  const long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n < 1 ? 1 : int(std::min<long>(n, INT_MAX));
-}
 
 OptionTable options(online_processors());
 

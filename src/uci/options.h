@@ -83,9 +83,6 @@ class OptionTable {
 
 extern OptionTable options;
 
-// Number the "Threads" default comes from: processors online now, at least 1.
-int online_processors();
-
 // Decimal reading used for spin values: leading blanks and a sign allowed,
 // stops at the first non-digit, no digits gives 0; saturates at the int range.
 int parse_option_int(std::string_view text);
