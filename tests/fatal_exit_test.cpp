@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ constexpr bool SANITIZED = false;
 TEST(FatalExit, ThreadCreationFailureExitsWithStatusOne) {
   if (SANITIZED) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
   // 100 MB of address space: the binary loads, but the 33 thread stacks do not fit.
-  const std::string err_file = ::testing::TempDir() + "brunvolt_fatal_exit.err";
+  const std::string err_file = ::testing::TempDir() + "brunvolt_fatal_exit_" + std::to_string(getpid()) + ".err";
   const std::string command = "ulimit -v 100000; timeout 30 " BRUNVOLT_BINARY " </dev/null >/dev/null 2>" + err_file;
   const int status = std::system(("sh -c '" + command + "'").c_str());
   ASSERT_TRUE(WIFEXITED(status));

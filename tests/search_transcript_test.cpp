@@ -3,6 +3,8 @@
 // counts, and the commands that act while a search runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -426,7 +428,7 @@ namespace {
 // With "Use Search Log" on, every search appends a header, one line per
 // iteration and a summary to the named file.
 TEST(SearchLog, EverySearchAppendsHeaderLinesAndSummary) {
-  const std::string path = testing::TempDir() + "brunvolt_search_log.txt";
+  const std::string path = testing::TempDir() + "brunvolt_search_log_" + std::to_string(getpid()) + ".txt";
   std::remove(path.c_str());
   const EngineRun run = run_searches("setoption name Use Search Log value true\nsetoption name Search Log Filename value " +
                                      path + "\nposition startpos\ngo depth 3\nposition startpos moves e2e4\ngo depth 3\n");

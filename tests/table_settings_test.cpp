@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -135,9 +136,9 @@ TEST_F(TableSettings, ChangesDuringASearchWaitForItsAnswer) {
   EXPECT_EQ(thread_pool.thread_count, 3);
 
   // A "Clear Hash" during a search empties the table the search uses,
-  // after its answer.
-  run("go infinite");
+  // after its answer. (The search keeps the root's entry.)
   TT.store(state.game.position().key(), 12, BOUND_EXACT, 8, MOVE_NONE, 10, 0);
+  run("go infinite");
   run("setoption name Clear Hash");
   EXPECT_TRUE(start_position_in_table(state));
   run("stop");
@@ -154,7 +155,7 @@ constexpr bool SANITIZED = false;
 // engine says so before "readyok" and still searches, with the old table.
 TEST(TableSettingsSession, AFailedAllocationIsReportedAtOnceAndTheOldTableKept) {
   if (SANITIZED) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
-  const std::string out_file = ::testing::TempDir() + "brunvolt_table_settings.out";
+  const std::string out_file = ::testing::TempDir() + "brunvolt_table_settings_" + std::to_string(getpid()) + ".out";
   const std::string command = "printf 'setoption name Hash value 4096\\nisready\\ngo depth 3\\n' | (ulimit -v 2000000; "
                               "timeout 30 " BRUNVOLT_BINARY ") >" + out_file;
   const int status = std::system(("sh -c \"" + command + "\"").c_str());

@@ -211,7 +211,7 @@ TEST(UciCommandLine, BenchReadsFenFilesAndRefusesMissingOnes) {
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.err, "Unable to open file /nonexistent/positions.fen\n");
 
-  const std::string file = testing::TempDir() + "bench_positions.fen";
+  const std::string file = testing::TempDir() + "bench_positions_" + std::to_string(getpid()) + ".fen";
   {
     std::ofstream out(file);
     out << "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n\n\nnot a position\n"
@@ -264,7 +264,7 @@ TEST(EngineHarness, ExpiredTimeLimitKillsTheRun) {
 // A book that knows the start position answers "go" with its move and no
 // search; with "OwnBook" off the same "go" searches.
 TEST(UciBook, OwnBookAnswersWithTheBookMoveWithoutASearch) {
-  const std::string path = testing::TempDir() + "brunvolt_uci_book.bin";
+  const std::string path = testing::TempDir() + "brunvolt_uci_book_" + std::to_string(getpid()) + ".bin";
   {
     // Start-position key, e2e4 (to e4 = 28, from e2 = 12 << 6), weight 1.
     const unsigned char entry[16] = {0x46, 0x3B, 0x96, 0x18, 0x16, 0x91, 0xFC, 0x9C,
