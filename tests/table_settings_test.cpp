@@ -124,7 +124,10 @@ TEST_F(TableSettings, ChangesDuringASearchWaitForItsAnswer) {
   run("setoption name Hash value 16");
   run("setoption name Threads value 3");
   run("setoption name Clear Hash");
-  EXPECT_EQ(run("isready"), "readyok\n");  // at once: the search goes on
+  // At once: the search goes on (its info lines may come in between).
+  const std::string ready = run("isready");
+  EXPECT_NE(ready.find("readyok\n"), std::string::npos) << ready;
+  EXPECT_EQ(ready.find("bestmove"), std::string::npos) << ready;
   EXPECT_EQ(TT.cluster_count(), clusters_of(8));
   EXPECT_EQ(thread_pool.thread_count, 2);
   EXPECT_EQ(option_text("Clear Hash"), "false");
