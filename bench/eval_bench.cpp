@@ -22,7 +22,7 @@ using PositionList = std::vector<std::unique_ptr<Position>>;
 // The suites and one 80-ply random game from each suite position.
 PositionList bench_positions() {
   init_eval_test_engine();
-  apply_evaluation_weights(WHITE, EvalOptionValues{});
+  set_evaluation_weights(WHITE, EvalOptionValues{});
   std::vector<EvalCase> cases = suite_positions(BRUNVOLT_TEST_DATA);
   const std::vector<EvalCase> played = random_play_positions(cases, 1, 80);
   cases.insert(cases.end(), played.begin(), played.end());

@@ -22,22 +22,11 @@
 
 namespace {
 
-constexpr const char* OPTION_NAMES[] = {
-    "Use Search Log", "Search Log Filename", "Book File", "Best Book Move", "Mobility (Middle Game)",
-    "Mobility (Endgame)", "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", "Space", "Aggressiveness",
-    "Cowardice", "Min Split Depth", "Max Threads per Split Point", "Threads", "Use Sleeping Threads", "Hash",
-    "Ponder", "OwnBook", "MultiPV", "Skill Level", "Emergency Move Horizon", "Emergency Base Time",
-    "Emergency Move Time", "Minimum Thinking Time", "UCI_Chess960", "UCI_AnalyseMode"};
-
 void reset_options() {
-  for (const char* name : OPTION_NAMES) {
-    const auto option = options.find(name);
-    FUZZ_CHECK(option.has_value());
-    options.set_value(name, option->default_value);
-  }
-  options.set_value("Threads", "1");
-  options.set_value("Hash", "4");
-  options.set_value("Book File", "/nonexistent/brunvolt-fuzz/book.bin");
+  options.reset_to_defaults();
+  options.set_value(OPTION_THREADS, "1");
+  options.set_value(OPTION_HASH, "4");
+  options.set_value(OPTION_BOOK_FILE, "/nonexistent/brunvolt-fuzz/book.bin");
   request_table_options();
 }
 

@@ -20,7 +20,6 @@
 #include "moves/notation.h"
 #include "search/book.h"
 #include "search/polyglot_random.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -459,41 +458,27 @@ TEST_F(BookTest, SkippingOutputsShiftsTheChoices) {
   EXPECT_NE(a, c);
 }
 
-class BookOptionsTest : public BookTest {
- protected:
-  void SetUp() override {
-    for (const char* name : NAMES) saved.push_back(option_text(name));
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < saved.size(); ++i) options.set_value(NAMES[i], saved[i]);
-    BookTest::TearDown();
-  }
-  static constexpr const char* NAMES[] = {"OwnBook", "Book File", "Best Book Move"};
-  std::vector<std::string> saved;
-};
-
-TEST_F(BookOptionsTest, BookMoveFollowsTheOptions) {
+TEST_F(BookTest, BookMoveFollowsTheSettings) {
   Line line(START);
   const Move e4 = make_ordinary(SQ_E2, SQ_E4), d4 = make_ordinary(SQ_D2, SQ_D4);
-  const std::string path = write_book({{START_KEY, word(SQ_D2, SQ_D4), 100}, {START_KEY, word(SQ_E2, SQ_E4), 0}});
-  ASSERT_TRUE(options.set_value("Book File", path));
+  BookSettings settings;
+  settings.file = write_book({{START_KEY, word(SQ_D2, SQ_D4), 100}, {START_KEY, word(SQ_E2, SQ_E4), 0}});
 
-  options.set_value("OwnBook", "false");
-  EXPECT_EQ(book_move(line.pos), MOVE_NONE);
+  settings.own_book = false;
+  EXPECT_EQ(book_move(line.pos, settings), MOVE_NONE);
 
-  options.set_value("OwnBook", "true");
-  options.set_value("Best Book Move", "false");
-  EXPECT_EQ(book_move(line.pos), d4);
+  settings.own_book = true;
+  settings.best_move = false;
+  EXPECT_EQ(book_move(line.pos, settings), d4);
 
   // The deleted entry never ties the 100 before it; in a book of deleted
   // moves only the best-move rule gives one, the last.
-  options.set_value("Best Book Move", "true");
-  EXPECT_EQ(book_move(line.pos), d4);
-  const std::string other = write_book({{START_KEY, word(SQ_D2, SQ_D4), 0}, {START_KEY, word(SQ_E2, SQ_E4), 0}});
-  options.set_value("Book File", other);
-  EXPECT_EQ(book_move(line.pos), e4);
-  options.set_value("Best Book Move", "false");
-  EXPECT_EQ(book_move(line.pos), MOVE_NONE);
+  settings.best_move = true;
+  EXPECT_EQ(book_move(line.pos, settings), d4);
+  settings.file = write_book({{START_KEY, word(SQ_D2, SQ_D4), 0}, {START_KEY, word(SQ_E2, SQ_E4), 0}});
+  EXPECT_EQ(book_move(line.pos, settings), e4);
+  settings.best_move = false;
+  EXPECT_EQ(book_move(line.pos, settings), MOVE_NONE);
 }
 
 }  // namespace

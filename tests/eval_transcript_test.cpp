@@ -7,7 +7,7 @@
 
 #include "board/position.h"
 #include "engine_process.h"
-#include "eval/evaluate.h"
+#include "eval/eval_weights.h"
 #include "eval/trace.h"
 #include "eval_test_init.h"
 
@@ -17,7 +17,7 @@ std::string report_of(const std::string& fen) {
   init_eval_test_engine();
   Position pos;
   EXPECT_TRUE(pos.set_from_fen(fen, false));
-  set_evaluation_weights(pos.side_to_move());
+  set_evaluation_weights(pos.side_to_move(), EvalOptionValues{});
   return evaluation_report(pos);
 }
 

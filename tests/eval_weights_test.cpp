@@ -2,11 +2,10 @@
 
 #include "eval/eval_weights.h"
 #include "eval/evaluate.h"
-#include "uci/options.h"
 
 namespace {
 
-void apply(Color us, EvalOptionValues o = {}) { apply_evaluation_weights(us, o); }
+void apply(Color us, EvalOptionValues o = {}) { set_evaluation_weights(us, o); }
 
 TEST(EvalWeights, BaseCurveGrowsQuadraticallyThenByThirtyThenCaps) {
   struct Case {
@@ -75,19 +74,5 @@ TEST(EvalWeights, KingDangerCurvesFollowTheKingWeights) {
   EXPECT_EQ(KING_DANGER_CURVE[WHITE][38], pack_score(577 * 281 / 256, 0));
 }
 
-// The option names must be the engine's own: an unknown name would read as 0.
-TEST(EvalWeights, SetFromTheEngineOptions) {
-  set_evaluation_weights(WHITE);
-  expect_weights_equal_their_factors();
-
-  ASSERT_TRUE(options.set_value("Space", "50"));
-  ASSERT_TRUE(options.set_value("UCI_AnalyseMode", "true"));
-  set_evaluation_weights(WHITE);
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_SPACE], pack_score(128 * 46 / 256, 0));
-  EXPECT_EQ(EVAL_WEIGHTS[WEIGHT_KING_DANGER_WHITE], EVAL_WEIGHTS[WEIGHT_KING_DANGER_BLACK]);
-
-  ASSERT_TRUE(options.set_value("Space", "100"));
-  ASSERT_TRUE(options.set_value("UCI_AnalyseMode", "false"));
-}
 
 }  // namespace

@@ -19,7 +19,7 @@ class Evaluate : public ::testing::Test {
  protected:
   void SetUp() override {
     init_eval_test_engine();
-    apply_evaluation_weights(WHITE, EvalOptionValues{});
+    set_evaluation_weights(WHITE, EvalOptionValues{});
   }
 
   Position pos;
@@ -210,7 +210,7 @@ TEST_F(Evaluate, FreshTablesNeverAnswerWithAZeroFilledEntry) {
 TEST_F(Evaluate, ColourFlipGivesTheSameEvaluationInAnalysisMode) {
   EvalOptionValues analysis;
   analysis.analyse_mode = true;
-  apply_evaluation_weights(WHITE, analysis);
+  set_evaluation_weights(WHITE, analysis);
 
   const std::vector<EvalCase> cases = eval_test_positions(BRUNVOLT_TEST_DATA);
   ASSERT_GT(cases.size(), 5000u);

@@ -7,7 +7,6 @@
 #include "search/search_state.h"
 #include "threads/table_settings.h"
 #include "threads/thread_pool.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -16,14 +15,15 @@ TEST(ParallelNodes, RootCountEqualsTheSumOverThreads) {
   init_search();
   thread_pool.start_up();
   request_table_settings(TableSettings{16, 4, false});
-  options.set_value("Min Split Depth", "4");
-  options.set_value("OwnBook", "false");
+  SearchSettings settings;
+  settings.split.min_split_depth = 4;
+  settings.book.own_book = false;
 
   Position pos;
   ASSERT_TRUE(pos.set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false));
   SearchLimits limits;
   limits.max_depth = 12;
-  start_search(pos, limits, {}, false);
+  start_search(pos, limits, {}, settings, false);
 
   std::uint64_t sum = 0, slaves = 0;
   for (int i = 0; i < 4; ++i) {

@@ -10,8 +10,7 @@
 #include "board/position.h"
 #include "engine_init.h"
 #include "moves/notation.h"
-#include "uci/options.h"
-#include "uci/search_log.h"
+#include "search/search_log.h"
 
 namespace {
 
@@ -29,21 +28,18 @@ TEST(PvLog, AppendsTheFormattedLineToTheNamedFile) {
   char name[] = "/tmp/brunvolt-pv-XXXXXX";
   const std::filesystem::path dir = mkdtemp(name);
   const std::string file = dir / "pv.txt";
-  const std::string old_name = option_text("Search Log Filename");
-  ASSERT_TRUE(options.set_value("Search Log Filename", file));
 
   Position pos;
   ASSERT_TRUE(pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false));
   const std::string fen = pos.to_fen();
   const Move pv[] = {parse_move(pos, "e2e4"), MOVE_NONE};
   ASSERT_NE(pv[0], MOVE_NONE);
-  log_pv_line(pos, 3, 69, 3210, pv);
-  log_pv_line(pos, 4, -198, 7000, pv);
+  log_pv_line(file, pos, 3, 69, 3210, pv);
+  log_pv_line(file, pos, 4, -198, 7000, pv);
 
   const std::string expected = " 3   +0.35   00:03       0  e4 \n 4   -1.00   00:07       0  e4 \n";
   EXPECT_EQ(file_text(file), expected);
   EXPECT_EQ(pos.to_fen(), fen);  // the root is unchanged afterwards
 
-  options.set_value("Search Log Filename", old_name);
   std::filesystem::remove_all(dir);
 }

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "search/search_log.h"
 #include "uci/identification.h"
-#include "uci/search_log.h"
 
 namespace {
 

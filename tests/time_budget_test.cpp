@@ -6,7 +6,6 @@
 
 #include "search/ply_weight_curve.h"
 #include "search/time_budget.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -159,27 +158,5 @@ TEST(TimeBudgetRules, MovesToGoAndIncrementPullInOppositeDirections) {
   }
 }
 
-TEST(TimeBudgetOptions, InitReadsTheTimeOptionsAndPonder) {
-  const char* const changed[][2] = {{"Emergency Move Horizon", "10"}, {"Emergency Base Time", "1000"},
-                                    {"Emergency Move Time", "300"},   {"Minimum Thinking Time", "500"},
-                                    {"Ponder", "false"}};
-  for (const auto& option : changed) ASSERT_TRUE(options.set_value(option[0], option[1]));
-  TimeOptions expected_opts{10, 1000, 300, 500, false};
-  const SearchLimits limits = clock_limits(90000, 2000);
-  init_time_budget(limits, 60);
-  const TimeBudget expected = compute_time_budget(limits, 60, expected_opts);
-  const TimeBudget with_defaults = compute_time_budget(limits, 60, TimeOptions{});
-  for (const auto& option : changed) options.set_value(option[0], options.find(option[0])->default_value);
-
-  EXPECT_EQ(time_budget.optimum_time, expected.optimum_time);
-  EXPECT_EQ(time_budget.maximum_time, expected.maximum_time);
-  EXPECT_EQ(time_budget.extra_time, 0);
-  EXPECT_NE(time_budget.optimum_time, with_defaults.optimum_time);
-  EXPECT_NE(time_budget.maximum_time, with_defaults.maximum_time);
-
-  init_time_budget(limits, 60);  // defaults again
-  EXPECT_EQ(time_budget.optimum_time, with_defaults.optimum_time);
-  EXPECT_EQ(time_budget.maximum_time, with_defaults.maximum_time);
-}
 
 }  // namespace

@@ -19,7 +19,7 @@ class Trace : public ::testing::Test {
  protected:
   void SetUp() override {
     init_eval_test_engine();
-    apply_evaluation_weights(WHITE, EvalOptionValues{});
+    set_evaluation_weights(WHITE, EvalOptionValues{});
   }
   Position pos;
 };

@@ -34,7 +34,7 @@ const BaseCurve BASE_CURVE;
 
 int king_danger_base(int units) { return BASE_CURVE.t[std::clamp(units, 0, KING_DANGER_UNITS - 1)]; }
 
-void apply_evaluation_weights(Color us, const EvalOptionValues& o) {
+void set_evaluation_weights(Color us, const EvalOptionValues& o) {
   EVAL_WEIGHTS[WEIGHT_MOBILITY] = option_weight(o.mobility_mg, o.mobility_eg, WEIGHT_FACTOR_MOBILITY);
   EVAL_WEIGHTS[WEIGHT_PASSED_PAWNS] =
       option_weight(o.passed_pawns_mg, o.passed_pawns_eg, WEIGHT_FACTOR_PASSED_PAWNS);

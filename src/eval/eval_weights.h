@@ -1,5 +1,5 @@
-// Process-wide evaluation weights derived from the UCI options: the five
-// weighted terms and the two king-danger curves. Written only by
+// Process-wide evaluation weights derived from the evaluation settings: the
+// five weighted terms and the two king-danger curves. Written only by
 // set_evaluation_weights (at the start of a search and before "eval"); the
 // evaluation only reads them.
 #pragma once
@@ -48,6 +48,6 @@ extern Score KING_DANGER_CURVE[2][KING_DANGER_UNITS];
 // ---------------------------------------------------------------- functions
 
 // Rewrites EVAL_WEIGHTS and KING_DANGER_CURVE for an engine playing `us`.
-void apply_evaluation_weights(Color us, const EvalOptionValues& options);
+void set_evaluation_weights(Color us, const EvalOptionValues& values);
 // The unweighted curve: 0.4 i^2, growing by at most 30 a step, capped at 1280.
 int king_danger_base(int units);

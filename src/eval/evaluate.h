@@ -14,7 +14,3 @@ class Position;
 // given by pos.thread_id(), which must have been initialised. margin = 0
 // when a specialised endgame evaluation applies.
 Value evaluate_position(const Position& pos, Value& margin);
-
-// Rebuilds the option-derived weights for an engine playing `us` (the side
-// to move at the root, or of the position "eval" reports on).
-void set_evaluation_weights(Color us);

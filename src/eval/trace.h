@@ -39,7 +39,7 @@ extern std::stringstream TRACE_TEXT;
 // ---------------------------------------------------------------- functions
 
 // Runs the traced evaluation and returns the whole table. The weights must
-// have been set (set_evaluation_weights with the side to move).
+// have been set (set_evaluation_weights for the side to move).
 std::string evaluation_report(const Position& pos);
 
 // Appends one row of the table for a slot to TRACE_TEXT.

@@ -10,7 +10,6 @@
 #include "moves/movegen.h"
 #include "search/polyglot_random.h"
 #include "core/console.h"
-#include "uci/options.h"
 
 namespace {
 
@@ -182,8 +181,8 @@ Book& engine_book() {
   return *book;
 }
 
-Move book_move(const Position& root) {
+Move book_move(const Position& root, const BookSettings& settings) {
   Book& book = engine_book();
-  if (!option_bool("OwnBook")) return MOVE_NONE;
-  return book.probe(root, option_text("Book File"), option_bool("Best Book Move"));
+  if (!settings.own_book) return MOVE_NONE;
+  return book.probe(root, settings.file, settings.best_move);
 }

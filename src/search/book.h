@@ -20,6 +20,7 @@
 #include "board/position.h"
 #include "board/random.h"
 #include "core/types.h"
+#include "search/search_settings.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -73,7 +74,8 @@ Key polyglot_key(const Position& pos);
 // by the wall clock's milliseconds modulo 10000. Main search thread only.
 Book& engine_book();
 
-// The book move of think: MOVE_NONE unless "OwnBook" is on; otherwise the
-// probe of engine_book() for root with "Book File" and "Best Book Move". The
-// move is legal in root; the caller still checks it against its root moves.
-Move book_move(const Position& root);
+// The book move of think: MOVE_NONE unless settings.own_book; otherwise the
+// probe of engine_book() for root with the settings' file and best-move rule.
+// The move is legal in root; the caller still checks it against its root
+// moves.
+Move book_move(const Position& root, const BookSettings& settings);

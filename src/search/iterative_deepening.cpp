@@ -5,6 +5,7 @@
 
 #include "search/root_moves.h"
 #include "search/search.h"
+#include "search/search_log.h"
 #include "search/search_output.h"
 #include "search/search_state.h"
 #include "search/search_tables.h"
@@ -12,8 +13,6 @@
 #include "search/time_budget.h"
 #include "threads/signals.h"
 #include "threads/thread_pool.h"
-#include "uci/options.h"
-#include "uci/search_log.h"
 
 namespace {
 
@@ -106,8 +105,8 @@ void iterative_deepening() {
 
     if (skill_enabled && depth == skill_level + 1) skill_move = pick_skill_move();
 
-    if (option_bool("Use Search Log"))
-      log_pv_line(root_position, depth, best_value, search_elapsed_ms(), root_moves[0].pv.data());
+    if (const SearchLogSettings log = search_settings.log_settings(); log.enabled)
+      log_pv_line(log.file_name, root_position, depth, best_value, search_elapsed_ms(), root_moves[0].pv.data());
 
     if (depth >= 3 && pv_changes != 0) best_move_never_changed = false;
 

@@ -8,9 +8,11 @@
 #include "board/position.h"
 #include "core/clock.h"
 #include "search/search_limits.h"
+#include "search/search_settings.h"
 
 extern Position root_position;
 extern SearchLimits limits;
+extern SearchSettings search_settings;  // what the options asked for, copied by start_search
 
 extern int multi_pv;
 extern int line_count;

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "core/console.h"
-#include "eval/evaluate.h"
+#include "eval/eval_weights.h"
 #include "moves/history.h"
 #include "moves/notation.h"
 #include "search/book.h"
 #include "search/root_moves.h"
 #include "search/search.h"
+#include "search/search_log.h"
 #include "search/search_output.h"
 #include "search/search_state.h"
 #include "search/search_tables.h"
@@ -18,11 +19,10 @@
 #include "threads/signals.h"
 #include "threads/table_settings.h"
 #include "threads/thread_pool.h"
-#include "uci/options.h"
-#include "uci/search_log.h"
 
 Position root_position;
 SearchLimits limits;
+SearchSettings search_settings;
 int multi_pv = 1;
 int line_count = 1;
 std::atomic<int> line_index{0};
@@ -34,39 +34,10 @@ std::int64_t search_start_ms = 0;
 
 namespace {
 
-void log_header() {
-  Log log(option_text("Search Log Filename"));
-  log << "\nSearching: " << root_position.to_fen() << "\ninfinite: " << limits.infinite
-      << " ponder: " << int(limits.ponder) << " time: " << limits.time << " increment: " << limits.increment
-      << " moves to go: " << limits.moves_to_go << std::endl;
-}
-
-void log_summary() {
-  const std::int64_t elapsed = search_elapsed_ms();
-  const std::uint64_t nodes = root_position.nodes_searched();
-  Log log(option_text("Search Log Filename"));
-  log << "Nodes: " << nodes << "\nNodes/second: " << (elapsed > 0 ? nodes * 1000 / std::uint64_t(elapsed) : 0);
-
-  const RootMove& best = root_moves[0];
-  if (best.pv[0] == MOVE_NONE) {
-    log << "\nBest move: (none)\nPonder move: (none)" << std::endl;
-    return;
-  }
-  log << "\nBest move: " << format_san(root_position, best.pv[0]);
-  PositionState st;
-  const CheckContext ci(root_position);
-  root_position.make_move(best.pv[0], st, ci, root_position.gives_check(best.pv[0], ci));
-  log << "\nPonder move: " << (best.pv[1] != MOVE_NONE ? format_san(root_position, best.pv[1]) : "(none)")
-      << std::endl;
-  root_position.unmake_move(best.pv[0]);
-}
-
-// The timer's period: coarse for fixed limits, else a sixteenth of the
-// time the search may take, within 5..100 ms.
 // The book move, when "OwnBook" is on and the book knows one of the root
 // moves: it goes first and is played without a search.
 bool try_book_move() {
-  const Move m = book_move(root_position);
+  const Move m = book_move(root_position, search_settings.book);
   if (m == MOVE_NONE) return false;
   for (RootMove& r : root_moves)
     if (r.pv[0] == m) {
@@ -76,6 +47,8 @@ bool try_book_move() {
   return false;
 }
 
+// The timer's period: coarse for fixed limits, else a sixteenth of the
+// time the search may take, within 5..100 ms.
 int timer_period() {
   if (limits.fixed_limit()) return 100;
   const int p = (time_budget.optimum_time + time_budget.extra_time) / 16;
@@ -89,7 +62,7 @@ void think() {
   chess960_output = root_position.is_chess960();
   search_start_ms = now_ms();
 
-  init_time_budget(limits, root_position.game_setup_ply() + root_position.plies_since_null());
+  init_time_budget(limits, root_position.game_setup_ply() + root_position.plies_since_null(), search_settings.time);
   TT.next_generation();
   search_history.clear();
 
@@ -101,22 +74,24 @@ void think() {
     none.pv = {MOVE_NONE, MOVE_NONE};
     root_moves.push_back(none);
   } else if (!try_book_move()) {
-    // The search's options, table, threads and timer.
-    set_evaluation_weights(root_position.side_to_move());
+    // The search's settings, threads and timer. The table and the threads
+    // were sized when their options were set, off the clock
+    // (threads/table_settings.h).
+    const SearchSettings& settings = search_settings;
+    set_evaluation_weights(root_position.side_to_move(), settings.eval);
 
-    // The table and the threads were sized when their options were set,
-    // off the clock (threads/table_settings.h).
-    thread_pool.max_threads_per_split_point = option_int("Max Threads per Split Point");
-    thread_pool.min_split_depth = option_int("Min Split Depth") * ONE_PLY;
-    thread_pool.use_sleeping_threads = option_bool("Use Sleeping Threads");
+    thread_pool.max_threads_per_split_point = settings.split.max_threads_per_split_point;
+    thread_pool.min_split_depth = settings.split.min_split_depth * ONE_PLY;
+    thread_pool.use_sleeping_threads = settings.split.use_sleeping_threads;
     wake_slaves();
 
-    multi_pv = option_int("MultiPV");
-    skill_level = option_int("Skill Level");
+    multi_pv = settings.multi_pv;
+    skill_level = settings.skill_level;
     skill_enabled = skill_level < 20;
     line_count = skill_enabled ? std::max(multi_pv, 4) : multi_pv;
 
-    if (option_bool("Use Search Log")) log_header();
+    if (const SearchLogSettings log = settings.log_settings(); log.enabled)
+      log_header(log.file_name, root_position, limits);
 
     for (int i = 0; i < thread_pool.thread_count; ++i) {
       SearchThread& t = thread_pool.threads[i];
@@ -134,7 +109,8 @@ void think() {
 
     set_timer_period(0);
     send_slaves_to_sleep();
-    if (option_bool("Use Search Log")) log_summary();
+    if (const SearchLogSettings log = search_settings.log_settings(); log.enabled)
+      log_summary(log.file_name, root_position, root_moves[0], search_elapsed_ms());
   }
 
   // A ponder or infinite search answers only after "stop" or "ponderhit".

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "uci/options.h"
 
 TimeBudget time_budget;
 
@@ -55,16 +54,6 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
   return budget;
 }
 
-TimeOptions read_time_options() {
-  TimeOptions opts;
-  opts.emergency_move_horizon = option_int("Emergency Move Horizon");
-  opts.emergency_base_time = option_int("Emergency Base Time");
-  opts.emergency_move_time = option_int("Emergency Move Time");
-  opts.minimum_thinking_time = option_int("Minimum Thinking Time");
-  opts.ponder = option_bool("Ponder");
-  return opts;
-}
-
-void init_time_budget(const SearchLimits& limits, int game_ply) {
-  time_budget = compute_time_budget(limits, game_ply, read_time_options());
+void init_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts) {
+  time_budget = compute_time_budget(limits, game_ply, opts);
 }

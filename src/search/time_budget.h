@@ -49,8 +49,5 @@ extern TimeBudget time_budget;
 TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts,
                                const PlyWeights& weights = PLY_WEIGHT);
 
-// The four time options and "Ponder" as the option table holds them now.
-TimeOptions read_time_options();
-
-// Fills time_budget from the current options.
-void init_time_budget(const SearchLimits& limits, int game_ply);
+// Fills time_budget.
+void init_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts);

@@ -10,13 +10,7 @@
 
 #include <string_view>
 
-// ---------------------------------------------------------------- types
-
-struct TableSettings {
-  int hash_mb = 32;
-  int threads = 1;
-  bool clear_hash = false;  // empty the transposition table (after sizing it)
-};
+#include "search/search_settings.h"
 
 // ---------------------------------------------------------------- functions
 

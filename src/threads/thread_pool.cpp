@@ -159,7 +159,7 @@ bool main_thread_searching() {
 }
 
 void start_search(const Position& pos, const SearchLimits& new_limits, const std::vector<Move>& search_moves,
-                  bool asynchronous, std::shared_ptr<const void> keep_alive) {
+                  const SearchSettings& settings, bool asynchronous, std::shared_ptr<const void> keep_alive) {
   SearchThread& main = thread_pool.threads[0];
   std::unique_lock<std::mutex> lock(main.wake_lock);
   while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
@@ -172,6 +172,7 @@ void start_search(const Position& pos, const SearchLimits& new_limits, const std
   root_history_owner = std::move(keep_alive);
   root_position.copy_for_thread(pos, 0);
   limits = new_limits;
+  search_settings = settings;
 
   root_moves.clear();
   ScoredMove list[MAX_MOVES];

@@ -13,6 +13,7 @@
 #include "core/types.h"
 #include "core/work_shares.h"
 #include "search/search_limits.h"
+#include "search/search_settings.h"
 #include "threads/split_point.h"
 
 class Position;
@@ -94,10 +95,11 @@ void run_on_pool(const ShareWork& work);
 // `lock` holds the thread's wake_lock, and holds it again on return.
 void run_posted_task(SearchThread& t, std::unique_lock<std::mutex>& lock);
 
-// Hands a search to the main search thread. `keep_alive` owns the states
-// the position's history links to, for as long as the search runs.
+// Hands a search to the main search thread, with copies of the limits and
+// settings. `keep_alive` owns the states the position's history links to,
+// for as long as the search runs.
 void start_search(const Position& pos, const SearchLimits& new_limits, const std::vector<Move>& search_moves,
-                  bool asynchronous, std::shared_ptr<const void> keep_alive = nullptr);
+                  const SearchSettings& settings, bool asynchronous, std::shared_ptr<const void> keep_alive = nullptr);
 
 // Releases a waiting ponder or infinite search and waits until the main
 // thread sleeps again; the caller sets `signals.stop` first.

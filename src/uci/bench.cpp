@@ -19,11 +19,12 @@ int benchmark(int argc, const char* const argv[]) {
   }
 
   // Values the options reject are ignored.
-  options.set_value("Hash", plan.hash);
-  options.set_value("Threads", plan.threads);
-  options.set_value("OwnBook", "false");
+  options.set_value(OPTION_HASH, plan.hash);
+  options.set_value(OPTION_THREADS, plan.threads);
+  options.set_value(OPTION_OWN_BOOK, "false");
   // Sized before the clock starts, so the figures are the search's.
   request_table_options();
+  const SearchSettings settings = engine_settings();
 
   const int count = int(plan.fens.size());
   std::uint64_t total = 0;
@@ -45,7 +46,7 @@ int benchmark(int argc, const char* const argv[]) {
       std::cerr << bench_perft_line(depth, leaves) << std::flush;
       total += leaves;
     } else {
-      start_search(pos, plan.limits, {}, false);
+      start_search(pos, plan.limits, {}, settings, false);
       total += root_position.nodes_searched();
     }
   }

@@ -3,13 +3,14 @@
 #include <iostream>
 
 #include "core/console.h"
-#include "eval/evaluate.h"
+#include "eval/eval_weights.h"
 #include "search/search_state.h"
+#include "eval/trace.h"
 #include "threads/signals.h"
+#include "threads/table_settings.h"
 #include "threads/thread_pool.h"
 #include "uci/engine_settings.h"
 #include "uci/go_command.h"
-#include "eval/trace.h"
 #include "uci/identification.h"
 #include "uci/options.h"
 
@@ -46,7 +47,7 @@ void ponderhit_command(LoopState&, std::istringstream&) {
 void go_command(LoopState& state, std::istringstream& words) {
   const GoRequest request = parse_go(words, state.game.position());
   if (main_thread_searching()) stop_search();
-  start_search(state.game.position(), request.limits, request.search_moves, true, state.game.line);
+  start_search(state.game.position(), request.limits, request.search_moves, engine_settings(), true, state.game.line);
 }
 
 // After a search that was given new table sizes, "readyok" waits until
@@ -59,7 +60,7 @@ void isready_command(LoopState&, std::istringstream&) {
 void ucinewgame_command(LoopState& state, std::istringstream&) { command_ucinewgame(state.game); }
 
 void position_command(LoopState& state, std::istringstream& words) {
-  command_position(state.game, words, option_int("UCI_Chess960") != 0);
+  command_position(state.game, words, option_int(OPTION_UCI_CHESS960) != 0);
 }
 
 void perft_command(LoopState& state, std::istringstream& words) {
@@ -81,7 +82,7 @@ void flip_command(LoopState& state, std::istringstream&) { command_flip(state.ga
 void eval_command(LoopState& state, std::istringstream&) {
   if (main_thread_searching()) stop_search();
   const Position& pos = state.game.position();
-  set_evaluation_weights(pos.side_to_move());
+  set_evaluation_weights(pos.side_to_move(), engine_settings().eval);
   send_line(evaluation_report(pos));
 }
 

@@ -81,33 +81,33 @@ OptionTable::OptionTable(int processors) {
   const int threads = std::clamp(processors, 1, MAX_OPTION_THREADS);
   const int min_split_depth = threads > 7 ? 7 : 4;
 
-  add("Use Search Log", check_option(false));
-  add("Search Log Filename", string_option("SearchLog.txt"));
-  add("Book File", string_option("book.bin"));
-  add("Best Book Move", check_option(false));
-  add("Mobility (Middle Game)", spin_option(100, 0, 200));
-  add("Mobility (Endgame)", spin_option(100, 0, 200));
-  add("Passed Pawns (Middle Game)", spin_option(100, 0, 200));
-  add("Passed Pawns (Endgame)", spin_option(100, 0, 200));
-  add("Space", spin_option(100, 0, 200));
-  add("Aggressiveness", spin_option(100, 0, 200));
-  add("Cowardice", spin_option(100, 0, 200));
-  add("Min Split Depth", spin_option(min_split_depth, 4, 7));
-  add("Max Threads per Split Point", spin_option(5, 4, 8));
-  add("Threads", spin_option(threads, 1, MAX_OPTION_THREADS));
-  add("Use Sleeping Threads", check_option(false));
-  add("Hash", spin_option(32, 4, 8192));
-  add("Clear Hash", button_option());
-  add("Ponder", check_option(true));
-  add("OwnBook", check_option(true));
-  add("MultiPV", spin_option(1, 1, 500));
-  add("Skill Level", spin_option(20, 0, 20));
-  add("Emergency Move Horizon", spin_option(40, 0, 50));
-  add("Emergency Base Time", spin_option(200, 0, 30000));
-  add("Emergency Move Time", spin_option(70, 0, 5000));
-  add("Minimum Thinking Time", spin_option(20, 0, 5000));
-  add("UCI_Chess960", check_option(false));
-  add("UCI_AnalyseMode", check_option(false));
+  add(OPTION_USE_SEARCH_LOG, check_option(false));
+  add(OPTION_SEARCH_LOG_FILENAME, string_option("SearchLog.txt"));
+  add(OPTION_BOOK_FILE, string_option("book.bin"));
+  add(OPTION_BEST_BOOK_MOVE, check_option(false));
+  add(OPTION_MOBILITY_MG, spin_option(100, 0, 200));
+  add(OPTION_MOBILITY_EG, spin_option(100, 0, 200));
+  add(OPTION_PASSED_PAWNS_MG, spin_option(100, 0, 200));
+  add(OPTION_PASSED_PAWNS_EG, spin_option(100, 0, 200));
+  add(OPTION_SPACE, spin_option(100, 0, 200));
+  add(OPTION_AGGRESSIVENESS, spin_option(100, 0, 200));
+  add(OPTION_COWARDICE, spin_option(100, 0, 200));
+  add(OPTION_MIN_SPLIT_DEPTH, spin_option(min_split_depth, 4, 7));
+  add(OPTION_MAX_THREADS_PER_SPLIT_POINT, spin_option(5, 4, 8));
+  add(OPTION_THREADS, spin_option(threads, 1, MAX_OPTION_THREADS));
+  add(OPTION_USE_SLEEPING_THREADS, check_option(false));
+  add(OPTION_HASH, spin_option(32, 4, 8192));
+  add(OPTION_CLEAR_HASH, button_option());
+  add(OPTION_PONDER, check_option(true));
+  add(OPTION_OWN_BOOK, check_option(true));
+  add(OPTION_MULTI_PV, spin_option(1, 1, 500));
+  add(OPTION_SKILL_LEVEL, spin_option(20, 0, 20));
+  add(OPTION_EMERGENCY_MOVE_HORIZON, spin_option(40, 0, 50));
+  add(OPTION_EMERGENCY_BASE_TIME, spin_option(200, 0, 30000));
+  add(OPTION_EMERGENCY_MOVE_TIME, spin_option(70, 0, 5000));
+  add(OPTION_MINIMUM_THINKING_TIME, spin_option(20, 0, 5000));
+  add(OPTION_UCI_CHESS960, check_option(false));
+  add(OPTION_UCI_ANALYSE_MODE, check_option(false));
 }
 
 void OptionTable::add(const std::string& name, EngineOption option) {
@@ -168,6 +168,11 @@ std::string OptionTable::uci_listing() const {
     if (o.type == "spin") text += " min " + std::to_string(o.min) + " max " + std::to_string(o.max);
   }
   return text;
+}
+
+void OptionTable::reset_to_defaults() {
+  std::lock_guard<std::mutex> guard(lock);
+  for (auto& entry : entries) entry.second.current_value = entry.second.default_value;
 }
 
 // ---------------------------------------------------------------- global

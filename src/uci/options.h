@@ -17,6 +17,36 @@
 
 constexpr int MAX_OPTION_THREADS = 32;
 
+// The options' names, written here only: a misspelt name is then a compile
+// error rather than an option that reads as 0.
+inline constexpr char OPTION_USE_SEARCH_LOG[] = "Use Search Log";
+inline constexpr char OPTION_SEARCH_LOG_FILENAME[] = "Search Log Filename";
+inline constexpr char OPTION_BOOK_FILE[] = "Book File";
+inline constexpr char OPTION_BEST_BOOK_MOVE[] = "Best Book Move";
+inline constexpr char OPTION_MOBILITY_MG[] = "Mobility (Middle Game)";
+inline constexpr char OPTION_MOBILITY_EG[] = "Mobility (Endgame)";
+inline constexpr char OPTION_PASSED_PAWNS_MG[] = "Passed Pawns (Middle Game)";
+inline constexpr char OPTION_PASSED_PAWNS_EG[] = "Passed Pawns (Endgame)";
+inline constexpr char OPTION_SPACE[] = "Space";
+inline constexpr char OPTION_AGGRESSIVENESS[] = "Aggressiveness";
+inline constexpr char OPTION_COWARDICE[] = "Cowardice";
+inline constexpr char OPTION_MIN_SPLIT_DEPTH[] = "Min Split Depth";
+inline constexpr char OPTION_MAX_THREADS_PER_SPLIT_POINT[] = "Max Threads per Split Point";
+inline constexpr char OPTION_THREADS[] = "Threads";
+inline constexpr char OPTION_USE_SLEEPING_THREADS[] = "Use Sleeping Threads";
+inline constexpr char OPTION_HASH[] = "Hash";
+inline constexpr char OPTION_CLEAR_HASH[] = "Clear Hash";
+inline constexpr char OPTION_PONDER[] = "Ponder";
+inline constexpr char OPTION_OWN_BOOK[] = "OwnBook";
+inline constexpr char OPTION_MULTI_PV[] = "MultiPV";
+inline constexpr char OPTION_SKILL_LEVEL[] = "Skill Level";
+inline constexpr char OPTION_EMERGENCY_MOVE_HORIZON[] = "Emergency Move Horizon";
+inline constexpr char OPTION_EMERGENCY_BASE_TIME[] = "Emergency Base Time";
+inline constexpr char OPTION_EMERGENCY_MOVE_TIME[] = "Emergency Move Time";
+inline constexpr char OPTION_MINIMUM_THINKING_TIME[] = "Minimum Thinking Time";
+inline constexpr char OPTION_UCI_CHESS960[] = "UCI_Chess960";
+inline constexpr char OPTION_UCI_ANALYSE_MODE[] = "UCI_AnalyseMode";
+
 // ---------------------------------------------------------------- types
 
 struct EngineOption {
@@ -73,6 +103,9 @@ class OptionTable {
 
   // One "\noption name ..." line per option, in creation order.
   std::string uci_listing() const;
+
+  // Every option back to its default.
+  void reset_to_defaults();
 
  private:
   mutable std::mutex lock;
