@@ -32,7 +32,7 @@ TEST(ParallelNodes, RootCountEqualsTheSumOverThreads) {
     if (i > 0) slaves += n;
   }
   EXPECT_GT(slaves, 0u) << "the search never split";
-  EXPECT_EQ(root_position.nodes_searched(), sum);
+  EXPECT_EQ(main_search().root.nodes_searched(), sum);
   thread_pool.shut_down();
 }
 

@@ -189,3 +189,46 @@ TEST(PrincipalVariation, TableLineStopsWhereTheGameIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root list keeps the generator's order whatever order "searchmoves"
+// gives, and a list that names no legal move searches them all.
+TEST(RootMoves, SearchMovesFilterTheLegalMovesUnlessNoneIsLegal) {
+  init_search_test_engine();
+  Position pos;
+  ASSERT_TRUE(pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false));
+  const Move e2e4 = make_ordinary(SQ_E2, SQ_E4), g1f3 = make_ordinary(SQ_G1, SQ_F3);
+  const Move e2e5 = make_ordinary(SQ_E2, SQ_E5);  // well formed, not legal here
+  const auto firsts = [](const RootMoves& moves) {
+    std::vector<Move> v;
+    for (const RootMove& r : moves) {
+      EXPECT_EQ(r.pv, (std::vector<Move>{r.pv[0], MOVE_NONE}));
+      EXPECT_EQ(r.score, -VALUE_INFINITE);
+      v.push_back(r.pv[0]);
+    }
+    return v;
+  };
+  const std::vector<Move> every = firsts(build_root_moves(pos, {}));
+  ASSERT_EQ(every.size(), 20u);
+  std::vector<Move> both;  // in generation order
+  for (Move m : every)
+    if (m == e2e4 || m == g1f3) both.push_back(m);
+
+  struct Case {
+    std::vector<Move> named;
+    std::vector<Move> expected;
+  };
+  const Case cases[] = {
+      {{g1f3, e2e4}, both},     {{e2e4}, {e2e4}},     {{e2e5}, every}, {{e2e5, g1f3, MOVE_NONE}, {g1f3}},
+      {{MOVE_NONE}, every},     {{e2e4, e2e4}, {e2e4}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(firsts(build_root_moves(pos, c.named)), c.expected) << c.named.size() << " named";
+
+  // Mated: no root move at all.
+  ASSERT_TRUE(pos.set_from_fen("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", false));
+  EXPECT_TRUE(build_root_moves(pos, {}).empty());
+  EXPECT_TRUE(build_root_moves(pos, {e2e4}).empty());
+}
+
+}  // namespace

@@ -23,10 +23,10 @@ SearchFrame stack[SEARCH_STACK_SIZE];
 // The clock says stop: a ponder search only notes it, so that "ponderhit"
 // stops it at once. Tested and set under the main thread's lock, where
 // "ponderhit" clears the ponder flag.
-void stop_by_clock() {
+void stop_by_clock(const SearchState& s) {
   SearchThread& main = thread_pool.threads[0];
   std::lock_guard<std::mutex> guard(main.wake_lock);
-  if (limits.ponder)
+  if (s.limits.ponder)
     signals.stop_at_ponderhit = true;
   else
     signals.stop = true;
@@ -34,9 +34,13 @@ void stop_by_clock() {
 
 }  // namespace
 
-void iterative_deepening() {
-  pv_changes = 0;
-  forget_printed_lines();
+void iterative_deepening(SearchState& s) {
+  Position& root_position = s.root;
+  RootMoves& root_moves = s.root_moves;
+  const SearchLimits& limits = s.limits;
+  TimeBudget& time_budget = s.time_budget;
+  s.pv_changes = 0;
+  s.last_printed_best_move = MOVE_NONE;
   Move skill_move = MOVE_NONE;
   Value best_value = -VALUE_INFINITE;
   bool best_move_never_changed = true;
@@ -56,12 +60,12 @@ void iterative_deepening() {
       r.searched = false;
     }
     last_depth = depth;
-    const int prev_changes = pv_changes;
-    pv_changes = 0;
-    line_index = 0;
+    const int prev_changes = s.pv_changes;
+    s.pv_changes = 0;
+    s.line_index = 0;
 
-    while (line_index < std::min(line_count, int(root_moves.size()))) {
-      const int line = line_index;
+    while (s.line_index < std::min(s.line_count, int(root_moves.size()))) {
+      const int line = s.line_index;
       Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE;
       const Value p = root_moves[line].prev_score;
       if (depth >= 5 && std::abs(p) < VALUE_SURE_WIN) {
@@ -76,17 +80,17 @@ void iterative_deepening() {
         // An interrupted iteration leaves the moves it did not reach with
         // scores of the previous one; they must not overtake the moves
         // searched at this depth.
-        if (signals.stop && !skill_enabled)
+        if (signals.stop && !s.skill_enabled)
           for (std::size_t i = line; i < root_moves.size(); ++i)
             if (!root_moves[i].searched) root_moves[i].score = -VALUE_INFINITE;
 
-        sort_root_moves(line, int(root_moves.size()));
-        if (line > 0 && alpha < best_value && best_value < beta) sort_root_moves(0, line);
+        sort_root_moves(root_moves, line, int(root_moves.size()));
+        if (line > 0 && alpha < best_value && best_value < beta) sort_root_moves(root_moves, 0, line);
         for (int i = 0; i <= line; ++i) pv_into_table(root_moves[i], root_position);
 
         if (signals.stop) break;
 
-        if ((alpha < best_value && best_value < beta) || search_elapsed_ms() > 2000) pv_info(depth, alpha, beta);
+        if ((alpha < best_value && best_value < beta) || s.elapsed_ms() > 2000) pv_info(s, depth, alpha, beta);
 
         if (best_value >= beta) {
           beta += delta;
@@ -100,23 +104,23 @@ void iterative_deepening() {
         delta += delta / 2;
         if (std::abs(best_value) >= VALUE_SURE_WIN) break;  // accepted with its bound
       }
-      line_index = line + 1;
+      s.line_index = line + 1;
     }
 
-    if (skill_enabled && depth == skill_level + 1) skill_move = pick_skill_move();
+    if (s.skill_enabled && depth == s.skill_level + 1) skill_move = pick_skill_move(s);
 
-    if (const SearchLogSettings log = search_settings.log_settings(); log.enabled)
-      log_pv_line(log.file_name, root_position, depth, best_value, search_elapsed_ms(), root_moves[0].pv.data());
+    if (const SearchLogSettings log = s.settings.log_settings(); log.enabled)
+      log_pv_line(log.file_name, root_position, depth, best_value, s.elapsed_ms(), root_moves[0].pv.data());
 
-    if (depth >= 3 && pv_changes != 0) best_move_never_changed = false;
+    if (depth >= 3 && s.pv_changes != 0) best_move_never_changed = false;
 
     // Clock decisions.
     if (signals.stop || signals.stop_at_ponderhit || limits.fixed_limit()) continue;
 
     if (depth >= 5 && depth <= 49)
-      time_budget.extra_time = pv_changes * (time_budget.optimum_time / 2) + prev_changes * (time_budget.optimum_time / 3);
+      time_budget.extra_time = s.pv_changes * (time_budget.optimum_time / 2) + prev_changes * (time_budget.optimum_time / 3);
 
-    const std::int64_t elapsed = search_elapsed_ms();
+    const std::int64_t elapsed = s.elapsed_ms();
     const std::int64_t available = std::int64_t(time_budget.optimum_time) + time_budget.extra_time;
     bool stop = elapsed > available * 62 / 100;
 
@@ -132,16 +136,16 @@ void iterative_deepening() {
       root->excluded_move = MOVE_NONE;
       stop = v < rbeta;
     }
-    if (stop) stop_by_clock();
+    if (stop) stop_by_clock(s);
   }
 
   // The move an interrupted iteration found: its line goes out, so the
   // last principal variation printed begins with the move played.
-  if (!skill_enabled && last_depth > 0 && root_moves[0].pv[0] != last_printed_best_move())
-    pv_info_line(0, last_depth, root_moves[0].score, -VALUE_INFINITE, VALUE_INFINITE);
+  if (!s.skill_enabled && last_depth > 0 && root_moves[0].pv[0] != s.last_printed_best_move)
+    pv_info_line(s, 0, last_depth, root_moves[0].score, -VALUE_INFINITE, VALUE_INFINITE);
 
-  if (skill_enabled) {
-    if (skill_move == MOVE_NONE) skill_move = pick_skill_move();
+  if (s.skill_enabled) {
+    if (skill_move == MOVE_NONE) skill_move = pick_skill_move(s);
     for (RootMove& r : root_moves)
       if (r.pv[0] == skill_move) {
         std::swap(r, root_moves[0]);

@@ -1,24 +1,41 @@
 // The root move list and the principal variations kept in the table.
 #include "search/root_moves.h"
 
+#include <algorithm>
+
 #include "board/position.h"
+#include "moves/movegen.h"
 #include "eval/evaluate.h"
 #include "search/tt.h"
 
-std::vector<RootMove> root_moves;
+RootMoves build_root_moves(const Position& pos, const std::vector<Move>& search_moves) {
+  ScoredMove list[MAX_MOVES];
+  ScoredMove* const end = generate<GEN_LEGAL>(pos, list);
+  const auto named = [&](Move m) { return std::find(search_moves.begin(), search_moves.end(), m) != search_moves.end(); };
+  const bool all = std::none_of(list, end, [&](const ScoredMove& sm) { return named(sm.move); });
 
-void sort_root_moves(int first, int last) {
+  RootMoves moves;
+  for (ScoredMove* it = list; it != end; ++it) {
+    if (!all && !named(it->move)) continue;
+    RootMove r;
+    r.pv = {it->move, MOVE_NONE};
+    moves.push_back(std::move(r));
+  }
+  return moves;
+}
+
+void sort_root_moves(RootMoves& moves, int first, int last) {
   for (int i = first + 1; i < last; ++i) {
-    RootMove moving = std::move(root_moves[i]);
+    RootMove moving = std::move(moves[i]);
     int j = i;
-    for (; j > first && root_moves[j - 1].score < moving.score; --j) root_moves[j] = std::move(root_moves[j - 1]);
-    root_moves[j] = std::move(moving);
+    for (; j > first && moves[j - 1].score < moving.score; --j) moves[j] = std::move(moves[j - 1]);
+    moves[j] = std::move(moving);
   }
 }
 
-RootMove* find_root_move(Move m, int first) {
-  for (std::size_t i = first; i < root_moves.size(); ++i)
-    if (root_moves[i].pv[0] == m) return &root_moves[i];
+RootMove* find_root_move(RootMoves& moves, Move m, int first) {
+  for (std::size_t i = first; i < moves.size(); ++i)
+    if (moves[i].pv[0] == m) return &moves[i];
   return nullptr;
 }
 

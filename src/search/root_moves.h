@@ -14,13 +14,20 @@ struct RootMove {
   bool searched = false;  // has a score from the current iteration
 };
 
-extern std::vector<RootMove> root_moves;
+using RootMoves = std::vector<RootMove>;
 
-// Stable insertion sort of root_moves[first, last) by score, highest first.
-void sort_root_moves(int first, int last);
+// The root moves of a search: the legal moves of pos in generation order,
+// each with the score -VALUE_INFINITE, kept only when search_moves names it;
+// a search_moves list that names no legal move (an empty one among them)
+// keeps them all, since a search of no move would answer as if the side to
+// move were mated or stalemated.
+RootMoves build_root_moves(const Position& pos, const std::vector<Move>& search_moves);
+
+// Stable insertion sort of moves[first, last) by score, highest first.
+void sort_root_moves(RootMoves& moves, int first, int last);
 
 // The root move whose first move is `m`, searched from `first` on, or null.
-RootMove* find_root_move(Move m, int first = 0);
+RootMove* find_root_move(RootMoves& moves, Move m, int first = 0);
 
 void pv_from_table(RootMove& r, Position& pos);
 void pv_into_table(const RootMove& r, Position& pos);

@@ -41,18 +41,20 @@ inline void update_killers(SearchFrame* f, Move m) {
   }
 }
 
-inline bool is_root_candidate(Move m) {
-  return find_root_move(m, line_index.load(std::memory_order_relaxed)) != nullptr;
+// Root nodes only: moves of the lines already chosen in this iteration (or
+// not named by "searchmoves") are not searched again.
+inline bool is_root_candidate(SearchState& s, Move m) {
+  return find_root_move(s.root_moves, m, s.line_index.load(std::memory_order_relaxed)) != nullptr;
 }
 
-void print_currmove(int depth, Move m, int number) {
-  send_line("info depth " + std::to_string(depth) + " currmove " + format_move(m, chess960_output) +
+void print_currmove(const SearchState& s, int depth, Move m, int number) {
+  send_line("info depth " + std::to_string(depth) + " currmove " + format_move(m, s.chess960_output) +
             " currmovenumber " + std::to_string(number));
 }
 
 // The root-move bookkeeping after a move of the root was searched.
-void update_root_move(Position& pos, Move move, Value v, Value alpha, int move_count) {
-  RootMove* r = find_root_move(move);
+void update_root_move(SearchState& s, Position& pos, Move move, Value v, Value alpha, int move_count) {
+  RootMove* r = find_root_move(s.root_moves, move);
   if (!r) return;
   r->searched = true;
   if (move_count == 1) {
@@ -61,7 +63,7 @@ void update_root_move(Position& pos, Move move, Value v, Value alpha, int move_c
   } else if (v > alpha) {
     r->score = v;
     pv_from_table(*r, pos);
-    if (line_count == 1) ++pv_changes;
+    if (s.line_count == 1) ++s.pv_changes;
   } else {
     r->score = -VALUE_INFINITE;
   }
@@ -78,6 +80,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
   SearchThread& thread = thread_pool.threads[pos.thread_id()];
   thread.publish_nodes(pos.nodes_searched());
+  // The root keeps its moves and lines in the search's record.
+  SearchState* const root_state = ROOT ? &main_search() : nullptr;
 
   Move quiets[MAX_MOVES];
   int quiet_count = 0;
@@ -127,7 +131,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     pos_key = excluded ? pos.key() ^ ZOBRIST_EXCLUSION : pos.key();
     slot = TT.probe(pos_key, entry);
     if constexpr (ROOT)
-      tt_move = root_moves[line_index.load(std::memory_order_relaxed)].pv[0];
+      tt_move = root_state->root_moves[root_state->line_index.load(std::memory_order_relaxed)].pv[0];
     else
       tt_move = slot ? Move(entry.move) : MOVE_NONE;
 
@@ -277,7 +281,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     if (move == excluded) continue;
 
     if constexpr (ROOT) {
-      if (!is_root_candidate(move)) continue;
+      if (!is_root_candidate(*root_state, move)) continue;
     }
     // Legality: before counting at PV nodes and at every split node (the
     // shared count is taken under the lock); after pruning otherwise.
@@ -292,8 +296,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
     if constexpr (ROOT) {
       signals.on_first_root_move = move_count == 1;
-      if (thread.thread_id == 0 && search_elapsed_ms() > 2000)
-        print_currmove(root_depth, move, move_count + line_index.load(std::memory_order_relaxed));
+      if (thread.thread_id == 0 && root_state->elapsed_ms() > 2000)
+        print_currmove(*root_state, root_depth, move,
+                       move_count + root_state->line_index.load(std::memory_order_relaxed));
     }
 
     const bool capture = pos.capture_or_promotion(move);
@@ -408,7 +413,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     if constexpr (SP) {
       sp->lock.lock();
       if (ROOT && !signals.stop.load(std::memory_order_relaxed))
-        update_root_move(pos, move, v, sp->alpha.load(std::memory_order_relaxed), move_count);
+        update_root_move(*root_state, pos, move, v, sp->alpha.load(std::memory_order_relaxed), move_count);
       if (v > sp->best_value.load(std::memory_order_relaxed) && !cutoff_in_chain(thread)) {
         sp->best_value = best_value = v;
         sp->frame->best_move = move;
@@ -419,7 +424,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       }
       continue;  // the loop goes on with the lock held
     } else {
-      if (ROOT && !signals.stop.load(std::memory_order_relaxed)) update_root_move(pos, move, v, alpha, move_count);
+      if (ROOT && !signals.stop.load(std::memory_order_relaxed))
+        update_root_move(*root_state, pos, move, v, alpha, move_count);
 
       if (v > best_value) {
         best_value = v;

@@ -8,6 +8,7 @@
 class Position;
 struct SplitPoint;
 struct SearchThread;
+struct SearchState;
 
 // Searches `pos` with the node kind NT; SP selects the move loop shared
 // through the frame's split point.
@@ -26,9 +27,9 @@ bool answers_threat(const Position& pos, Move m, Move threat);
 // the split point the thread waits at as master, if any.
 void work_at_split_point(SearchThread& thread, SplitPoint& sp, const SplitPoint* own_split_point);
 
-// Runs depth 1, 2, ... on root_position until the search ends; afterwards
-// root_moves[0] holds the move to play.
-void iterative_deepening();
+// Runs depth 1, 2, ... on the record's root until the search ends;
+// afterwards its first root move holds the move to play.
+void iterative_deepening(SearchState& s);
 
 // What the main search thread runs for every "go".
 void think();

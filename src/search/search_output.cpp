@@ -21,23 +21,15 @@ std::string uci_score_text(Value v, Value alpha, Value beta) {
   return text;
 }
 
-namespace {
-Move last_best_move = MOVE_NONE;  // first move of the last line printed for multipv 1
-}
-
-Move last_printed_best_move() { return last_best_move; }
-
-void forget_printed_lines() { last_best_move = MOVE_NONE; }
-
-void pv_info_line(int i, int depth, Value v, Value alpha, Value beta) {
-  const std::int64_t elapsed = search_elapsed_ms();
-  const std::uint64_t nodes = root_position.nodes_searched();
+void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value beta) {
+  const std::int64_t elapsed = s.elapsed_ms();
+  const std::uint64_t nodes = s.root.nodes_searched();
   const std::uint64_t nps = elapsed > 0 ? nodes * 1000 / std::uint64_t(elapsed) : 0;
   int sel_depth = 0;
   for (int t = 0; t < thread_pool.thread_count; ++t)
     sel_depth = std::max(sel_depth, thread_pool.threads[t].deepest_ply.load(std::memory_order_relaxed));
 
-  const RootMove& r = root_moves[i];
+  const RootMove& r = s.root_moves[i];
   std::string line = "info depth ";
   line += std::to_string(depth);
   line += " seldepth ";
@@ -55,23 +47,23 @@ void pv_info_line(int i, int depth, Value v, Value alpha, Value beta) {
   line += " pv";
   for (std::size_t k = 0; k < r.pv.size() && r.pv[k] != MOVE_NONE; ++k) {
     line += ' ';
-    line += format_move(r.pv[k], chess960_output);
+    line += format_move(r.pv[k], s.chess960_output);
   }
-  if (i == 0) last_best_move = r.pv[0];
+  if (i == 0) s.last_printed_best_move = r.pv[0];
   send_line(line);
 }
 
-void pv_info(int depth, Value alpha, Value beta) {
-  const int current = line_index.load(std::memory_order_relaxed);
-  const int lines = std::min(multi_pv, int(root_moves.size()));
+void pv_info(SearchState& s, int depth, Value alpha, Value beta) {
+  const int current = s.line_index.load(std::memory_order_relaxed);
+  const int lines = std::min(s.multi_pv, int(s.root_moves.size()));
   for (int i = 0; i < lines; ++i) {
     const bool updated = i <= current;
     if (depth == 1 && !updated) continue;
-    const RootMove& r = root_moves[i];
+    const RootMove& r = s.root_moves[i];
     if (i == current)
-      pv_info_line(i, depth, r.score, alpha, beta);
+      pv_info_line(s, i, depth, r.score, alpha, beta);
     else
-      pv_info_line(i, updated ? depth : depth - 1, updated ? r.score : r.prev_score, -VALUE_INFINITE,
+      pv_info_line(s, i, updated ? depth : depth - 1, updated ? r.score : r.prev_score, -VALUE_INFINITE,
                    VALUE_INFINITE);
   }
 }

@@ -9,16 +9,17 @@
 #include "search/search_state.h"
 #include "search/search_tables.h"
 
-Move pick_skill_move() {
+Move pick_skill_move(const SearchState& s) {
+  const RootMoves& root_moves = s.root_moves;
   static RandomGenerator generator;  // lives for the program, like its sequence
 
   for (std::int64_t n = wall_clock_ms() % 50; n > 0; --n) generator.rand();
 
-  const int n = std::min(line_count, int(root_moves.size()));
+  const int n = std::min(s.line_count, int(root_moves.size()));
   if (n == 0) return MOVE_NONE;
   const Value top = root_moves[0].score;
   const int variance = std::min(top - root_moves[n - 1].score, PAWN_MG);
-  const int weakness = 120 - 2 * skill_level;
+  const int weakness = 120 - 2 * s.skill_level;
 
   int best = -1;
   std::int64_t best_s = 0;

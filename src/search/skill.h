@@ -4,4 +4,8 @@
 
 #include "core/types.h"
 
-Move pick_skill_move();
+struct SearchState;
+
+// Among the first line_count root moves (sorted), the one the handicap
+// picks; MOVE_NONE when there is none.
+Move pick_skill_move(const SearchState& s);

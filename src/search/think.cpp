@@ -20,28 +20,16 @@
 #include "threads/table_settings.h"
 #include "threads/thread_pool.h"
 
-Position root_position;
-SearchLimits limits;
-SearchSettings search_settings;
-int multi_pv = 1;
-int line_count = 1;
-std::atomic<int> line_index{0};
-int pv_changes = 0;
-int skill_level = 20;
-bool skill_enabled = false;
-bool chess960_output = false;
-std::int64_t search_start_ms = 0;
-
 namespace {
 
 // The book move, when "OwnBook" is on and the book knows one of the root
 // moves: it goes first and is played without a search.
-bool try_book_move() {
-  const Move m = book_move(root_position, search_settings.book);
+bool try_book_move(SearchState& s) {
+  const Move m = book_move(s.root, s.settings.book);
   if (m == MOVE_NONE) return false;
-  for (RootMove& r : root_moves)
+  for (RootMove& r : s.root_moves)
     if (r.pv[0] == m) {
-      std::swap(r, root_moves[0]);
+      std::swap(r, s.root_moves[0]);
       return true;
     }
   return false;
@@ -49,49 +37,48 @@ bool try_book_move() {
 
 // The timer's period: coarse for fixed limits, else a sixteenth of the
 // time the search may take, within 5..100 ms.
-int timer_period() {
-  if (limits.fixed_limit()) return 100;
-  const int p = (time_budget.optimum_time + time_budget.extra_time) / 16;
-  return std::clamp(p, 5, 100);
+int timer_period(const SearchState& s) {
+  if (s.limits.fixed_limit()) return 100;
+  return std::clamp(s.time_budget.available_time() / 16, 5, 100);
 }
 
 }  // namespace
 
 void think() {
+  SearchState& s = main_search();
   engine_book();  // created on the first call, its generator seeded from the clock
-  chess960_output = root_position.is_chess960();
-  search_start_ms = now_ms();
+  s.chess960_output = s.root.is_chess960();
+  s.start_ms = now_ms();
 
-  init_time_budget(limits, root_position.game_setup_ply() + root_position.plies_since_null(), search_settings.time);
+  s.time_budget = compute_time_budget(s.limits, s.root.game_setup_ply() + s.root.plies_since_null(), s.settings.time);
   TT.next_generation();
   search_history.clear();
 
-  if (root_moves.empty()) {
+  if (s.root_moves.empty()) {
     // Mated or stalemated: the answer needs no search.
-    const Value v = root_position.in_check() ? -VALUE_MATE : VALUE_DRAW;
+    const Value v = s.root.in_check() ? -VALUE_MATE : VALUE_DRAW;
     send_line("info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE));
     RootMove none;
     none.pv = {MOVE_NONE, MOVE_NONE};
-    root_moves.push_back(none);
-  } else if (!try_book_move()) {
+    s.root_moves.push_back(none);
+  } else if (!try_book_move(s)) {
     // The search's settings, threads and timer. The table and the threads
     // were sized when their options were set, off the clock
     // (threads/table_settings.h).
-    const SearchSettings& settings = search_settings;
-    set_evaluation_weights(root_position.side_to_move(), settings.eval);
+    const SearchSettings& settings = s.settings;
+    set_evaluation_weights(s.root.side_to_move(), settings.eval);
 
     thread_pool.max_threads_per_split_point = settings.split.max_threads_per_split_point;
     thread_pool.min_split_depth = settings.split.min_split_depth * ONE_PLY;
     thread_pool.use_sleeping_threads = settings.split.use_sleeping_threads;
     wake_slaves();
 
-    multi_pv = settings.multi_pv;
-    skill_level = settings.skill_level;
-    skill_enabled = skill_level < 20;
-    line_count = skill_enabled ? std::max(multi_pv, 4) : multi_pv;
+    s.multi_pv = settings.multi_pv;
+    s.skill_level = settings.skill_level;
+    s.skill_enabled = s.skill_level < 20;
+    s.line_count = s.skill_enabled ? std::max(s.multi_pv, 4) : s.multi_pv;
 
-    if (const SearchLogSettings log = settings.log_settings(); log.enabled)
-      log_header(log.file_name, root_position, limits);
+    if (const SearchLogSettings log = settings.log_settings(); log.enabled) log_header(log.file_name, s.root, s.limits);
 
     for (int i = 0; i < thread_pool.thread_count; ++i) {
       SearchThread& t = thread_pool.threads[i];
@@ -101,30 +88,30 @@ void think() {
       t.published_nodes = 0;
       t.wake_cond.notify_all();
     }
-    set_timer_period(timer_period());
+    set_timer_period(timer_period(s));
 
-    iterative_deepening();
+    iterative_deepening(s);
     // The moves of the root's lines count too.
-    thread_pool.threads[0].publish_nodes(root_position.nodes_searched());
+    thread_pool.threads[0].publish_nodes(s.root.nodes_searched());
 
     set_timer_period(0);
     send_slaves_to_sleep();
-    if (const SearchLogSettings log = search_settings.log_settings(); log.enabled)
-      log_summary(log.file_name, root_position, root_moves[0], search_elapsed_ms());
+    if (const SearchLogSettings log = settings.log_settings(); log.enabled)
+      log_summary(log.file_name, s.root, s.root_moves[0], s.elapsed_ms());
   }
 
   // A ponder or infinite search answers only after "stop" or "ponderhit".
   {
     SearchThread& main = thread_pool.threads[0];
     std::unique_lock<std::mutex> lock(main.wake_lock);
-    if (!signals.stop && (limits.ponder || limits.infinite)) {
+    if (!signals.stop && (s.limits.ponder || s.limits.infinite)) {
       signals.stop_at_ponderhit = true;
       while (!signals.stop) main.wake_cond.wait(lock);
     }
   }
-  const RootMove& best = root_moves[0];
-  answer_and_apply_table_settings("bestmove " + format_move(best.pv[0], chess960_output) + " ponder " +
-                                  format_move(best.pv.size() > 1 ? best.pv[1] : MOVE_NONE, chess960_output));
+  const RootMove& best = s.root_moves[0];
+  answer_and_apply_table_settings("bestmove " + format_move(best.pv[0], s.chess960_output) + " ponder " +
+                                  format_move(best.pv.size() > 1 ? best.pv[1] : MOVE_NONE, s.chess960_output));
 }
 
 void init_search() { init_search_tables(); }

@@ -5,8 +5,6 @@
 #include <cstdint>
 
 
-TimeBudget time_budget;
-
 TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts,
                                const PlyWeights& weights) {
   // 64 bits throughout: T + I × (h − 1) alone overflows an int for long clocks.
@@ -52,8 +50,4 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
   budget.maximum_time = int(maximum);
   budget.extra_time = 0;
   return budget;
-}
-
-void init_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts) {
-  time_budget = compute_time_budget(limits, game_ply, opts);
 }

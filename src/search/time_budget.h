@@ -41,13 +41,9 @@ struct TimeOptions {
 
 // ---------------------------------------------------------------- functions
 
-extern TimeBudget time_budget;
-
 // The budget for limits.time / increment / moves_to_go at game ply game_ply.
 // Negative times count as 0; the sums run in 64 bits, so any int clock gives
 // optimum_time <= maximum_time <= max(limits.time, 0). extra_time is 0.
 TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts,
                                const PlyWeights& weights = PLY_WEIGHT);
 
-// Fills time_budget.
-void init_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts);

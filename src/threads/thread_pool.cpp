@@ -7,8 +7,6 @@
 #include "board/position.h"
 #include "core/processors.h"
 #include "eval/thread_tables.h"
-#include "moves/movegen.h"
-#include "search/root_moves.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "threads/signals.h"
@@ -18,9 +16,6 @@ ThreadPool thread_pool;
 SearchSignals signals;
 
 namespace {
-
-// Keeps the states of the searched position's history alive.
-std::shared_ptr<const void> root_history_owner;
 
 // The slot of the pool thread running here; -1 on any other thread.
 thread_local int own_slot = -1;
@@ -59,6 +54,8 @@ void* thread_entry(void* arg) {
 }
 
 }  // namespace
+
+ThreadPool::ThreadPool() { threads[0].search = std::make_unique<SearchState>(); }
 
 void ThreadPool::start_up() {
   init_thread_tables(0);
@@ -158,8 +155,7 @@ bool main_thread_searching() {
   return !main.sleep_requested;
 }
 
-void start_search(const Position& pos, const SearchLimits& new_limits, const std::vector<Move>& search_moves,
-                  const SearchSettings& settings, bool asynchronous, std::shared_ptr<const void> keep_alive) {
+void hand_over_search(const std::function<void()>& prepare, bool asynchronous) {
   SearchThread& main = thread_pool.threads[0];
   std::unique_lock<std::mutex> lock(main.wake_lock);
   while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
@@ -169,25 +165,7 @@ void start_search(const Position& pos, const SearchLimits& new_limits, const std
   mark_search_started();
   lock.lock();
 
-  root_history_owner = std::move(keep_alive);
-  root_position.copy_for_thread(pos, 0);
-  limits = new_limits;
-  search_settings = settings;
-
-  root_moves.clear();
-  ScoredMove list[MAX_MOVES];
-  ScoredMove* const end = generate<GEN_LEGAL>(pos, list);
-  const auto named = [&](Move m) { return std::find(search_moves.begin(), search_moves.end(), m) != search_moves.end(); };
-  // A "searchmoves" list that names no legal move would make the search
-  // answer as if the side to move were mated or stalemated: search all.
-  const bool all = std::none_of(list, end, [&](const ScoredMove& sm) { return named(sm.move); });
-  for (ScoredMove* it = list; it != end; ++it) {
-    if (!all && !named(it->move)) continue;
-    RootMove r;
-    r.pv = {it->move, MOVE_NONE};
-    root_moves.push_back(std::move(r));
-  }
-
+  prepare();
   signals.clear();
   main.sleep_requested = false;
   main.wake_cond.notify_all();

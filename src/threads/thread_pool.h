@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -12,8 +13,7 @@
 
 #include "core/types.h"
 #include "core/work_shares.h"
-#include "search/search_limits.h"
-#include "search/search_settings.h"
+#include "search/search_state.h"
 #include "threads/split_point.h"
 
 class Position;
@@ -43,6 +43,9 @@ struct SearchThread {
   pthread_t handle{};
   bool started = false;
   PoolTask* task = nullptr;  // guarded by wake_lock; run while asleep between searches
+  // The main search thread's (slot 0) record of the search it runs; null
+  // in the other slots.
+  std::unique_ptr<SearchState> search;
 
   // Nodes of this search for the timer's node limit: `node_base` (touched
   // only by the thread itself) plus the node count of the position it is
@@ -67,6 +70,7 @@ struct ThreadPool {
   std::atomic<bool> use_sleeping_threads{false};
   std::condition_variable main_asleep_cond;
 
+  ThreadPool();
   void start_up();
   void shut_down();
 };
@@ -95,11 +99,11 @@ void run_on_pool(const ShareWork& work);
 // `lock` holds the thread's wake_lock, and holds it again on return.
 void run_posted_task(SearchThread& t, std::unique_lock<std::mutex>& lock);
 
-// Hands a search to the main search thread, with copies of the limits and
-// settings. `keep_alive` owns the states the position's history links to,
-// for as long as the search runs.
-void start_search(const Position& pos, const SearchLimits& new_limits, const std::vector<Move>& search_moves,
-                  const SearchSettings& settings, bool asynchronous, std::shared_ptr<const void> keep_alive = nullptr);
+// Waits until the main search thread sleeps, runs `prepare` (which fills
+// its search record), clears the signals and wakes the thread to run think;
+// unless asynchronous, then waits until it sleeps again (search/search_state.h
+// has the search's start_search built on it).
+void hand_over_search(const std::function<void()>& prepare, bool asynchronous);
 
 // Releases a waiting ponder or infinite search and waits until the main
 // thread sleeps again; the caller sets `signals.stop` first.

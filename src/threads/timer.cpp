@@ -12,9 +12,12 @@ namespace {
 // Runs under the timer's lock, so think can change the period, and the
 // next search can be set up, only while no check is running.
 void time_check() {
+  const SearchState& s = main_search();
+  const SearchLimits& limits = s.limits;
+  const TimeBudget& time_budget = s.time_budget;
   if (limits.ponder) return;
 
-  const std::int64_t elapsed = search_elapsed_ms();
+  const std::int64_t elapsed = s.elapsed_ms();
   const std::int64_t available = std::int64_t(time_budget.optimum_time) + time_budget.extra_time;
   const bool still_at_first_move = signals.on_first_root_move && !signals.root_failed_low && elapsed > available;
   const bool no_more_time = elapsed > std::int64_t(time_budget.maximum_time) - 10;

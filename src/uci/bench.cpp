@@ -47,7 +47,7 @@ int benchmark(int argc, const char* const argv[]) {
       total += leaves;
     } else {
       start_search(pos, plan.limits, {}, settings, false);
-      total += root_position.nodes_searched();
+      total += main_search().root.nodes_searched();
     }
   }
 

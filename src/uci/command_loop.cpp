@@ -36,7 +36,7 @@ void ponderhit_command(LoopState&, std::istringstream&) {
   bool must_stop;
   {
     std::lock_guard<std::mutex> guard(thread_pool.threads[0].wake_lock);
-    limits.ponder = 0;
+    main_search().limits.ponder = 0;
     must_stop = signals.stop_at_ponderhit;
   }
   if (must_stop) stop_search();

@@ -45,8 +45,7 @@ GoRequest parse_go(std::istream& words, const Position& pos) {
       continue;
     }
     if (word == "searchmoves") {
-      // An illegal text names no move; leaving it out means a list of only
-      // illegal texts searches every move rather than none.
+      // An illegal text names no move.
       while (words >> word) {
         const Move m = parse_move(pos, word);
         if (m != MOVE_NONE && std::find(request.search_moves.begin(), request.search_moves.end(), m) ==

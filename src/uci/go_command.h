@@ -12,8 +12,8 @@
 
 struct GoRequest {
   SearchLimits limits;
-  // Distinct legal moves named after "searchmoves", in the order given. Empty
-  // means every legal move, also when every named move was illegal.
+  // Distinct legal moves named after "searchmoves", in the order given
+  // (build_root_moves decides what a list naming none of them searches).
   std::vector<Move> search_moves;
 };
 
