@@ -160,3 +160,105 @@ TEST(TimeBudgetRules, MovesToGoAndIncrementPullInOppositeDirections) {
 
 
 }  // namespace
+
+namespace {
+
+TimeBudget budget_of(int optimum, int maximum, int extra = 0) {
+  TimeBudget b;
+  b.optimum_time = optimum;
+  b.maximum_time = maximum;
+  b.extra_time = extra;
+  return b;
+}
+
+TEST(StopRules, TheTimersTestByLimitsElapsedTimeAndRootProgress) {
+  SearchLimits clock = clock_limits(60000);
+  SearchLimits pondering = clock;
+  pondering.ponder = 1;
+  SearchLimits movetime;
+  movetime.max_time = 1000;
+  SearchLimits nodes;
+  nodes.max_nodes = 100000;
+  SearchLimits depth;
+  depth.max_depth = 10;
+  SearchLimits infinite;
+  infinite.infinite = 1;
+  const RootProgress later{false, false}, first{true, false}, first_failed_low{true, true};
+
+  struct Case {
+    const char* what;
+    const SearchLimits& limits;
+    TimeBudget budget;
+    std::int64_t elapsed;
+    RootProgress progress;
+    std::uint64_t nodes;
+    bool stop;
+  };
+  const Case cases[] = {
+      {"10 ms of the maximum left", clock, budget_of(1670, 3795), 3785, later, 0, false},
+      {"9 ms left", clock, budget_of(1670, 3795), 3786, later, 0, true},
+      {"first move, within the available time", clock, budget_of(1670, 3795, 500), 2170, first, 0, false},
+      {"first move, past it", clock, budget_of(1670, 3795, 500), 2171, first, 0, true},
+      {"past it on a later move", clock, budget_of(1670, 3795, 500), 2171, later, 0, false},
+      {"past it on the first move after a fail low", clock, budget_of(1670, 3795, 500), 2171, first_failed_low, 0,
+       false},
+      {"pondering, the maximum long gone", pondering, budget_of(1670, 3795), 10000, first, 0, false},
+      {"movetime not reached", movetime, budget_of(0, 0), 999, first, 0, false},
+      {"movetime reached", movetime, budget_of(0, 0), 1000, later, 0, true},
+      {"nodes not reached", nodes, budget_of(0, 0), 50000, first, 99999, false},
+      {"nodes reached", nodes, budget_of(0, 0), 0, later, 100000, true},
+      {"depth limit, whatever the clock", depth, budget_of(0, 0), 1000000, first, 1u << 30, false},
+      {"infinite, whatever the clock", infinite, budget_of(0, 0), 1000000, first, 1u << 30, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(timer_says_stop(c.limits, c.budget, c.elapsed, c.progress, c.nodes), c.stop) << c.what;
+}
+
+TEST(StopRules, IterationVerdictByElapsedShareDepthAndStability) {
+  const TimeBudget b = budget_of(1000, 3000, 0);  // 620 and 400 ms are the marks
+  struct Case {
+    std::int64_t elapsed;
+    int depth;
+    bool never_changed, after_capture;
+    IterationVerdict verdict;
+  };
+  const Case cases[] = {
+      {620, 20, false, false, IterationVerdict::TEST_EASY_MOVE},
+      {621, 3, false, false, IterationVerdict::STOP},
+      {621, 20, true, true, IterationVerdict::STOP},
+      {400, 20, false, false, IterationVerdict::GO_ON},
+      {401, 20, false, false, IterationVerdict::TEST_EASY_MOVE},
+      {401, 11, false, false, IterationVerdict::GO_ON},
+      {0, 12, true, true, IterationVerdict::TEST_EASY_MOVE},
+      {0, 12, true, false, IterationVerdict::GO_ON},
+      {0, 12, false, true, IterationVerdict::GO_ON},
+      {0, 11, true, true, IterationVerdict::GO_ON},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(after_iteration(b, c.elapsed, c.depth, c.never_changed, c.after_capture), c.verdict)
+        << c.elapsed << " ms, depth " << c.depth << (c.never_changed ? ", never changed" : "")
+        << (c.after_capture ? ", after a capture" : "");
+  // The extra time counts: 1000 + 500 available puts the mark at 930 ms.
+  EXPECT_EQ(after_iteration(budget_of(1000, 3000, 500), 930, 3, false, false), IterationVerdict::GO_ON);
+  EXPECT_EQ(after_iteration(budget_of(1000, 3000, 500), 931, 3, false, false), IterationVerdict::STOP);
+}
+
+TEST(StopRules, ExtraTimeForChangesOfTheBestMoveFromDepthFiveTo49) {
+  struct Case {
+    int depth, changes, previous;
+    int extra;  // from 77 before
+  };
+  const Case cases[] = {{4, 3, 3, 77},  {5, 0, 0, 0},      {5, 1, 0, 835},  {5, 0, 1, 556},
+                        {49, 2, 3, 3338}, {50, 2, 3, 77}, {20, 0, 0, 0}};
+  for (const Case& c : cases) {
+    TimeBudget b = budget_of(1670, 3795, 77);
+    grant_extra_time(b, c.depth, c.changes, c.previous);
+    EXPECT_EQ(b.extra_time, c.extra) << "depth " << c.depth << ", " << c.changes << " and " << c.previous;
+  }
+  // A clock of weeks: capped, not overflowed.
+  TimeBudget huge = budget_of(2000000000, 2100000000);
+  grant_extra_time(huge, 10, 40, 40);
+  EXPECT_EQ(huge.extra_time, INT_MAX);
+}
+
+}  // namespace

@@ -117,16 +117,11 @@ void iterative_deepening(SearchState& s) {
     // Clock decisions.
     if (signals.stop || signals.stop_at_ponderhit || limits.fixed_limit()) continue;
 
-    if (depth >= 5 && depth <= 49)
-      time_budget.extra_time = s.pv_changes * (time_budget.optimum_time / 2) + prev_changes * (time_budget.optimum_time / 3);
-
-    const std::int64_t elapsed = s.elapsed_ms();
-    const std::int64_t available = std::int64_t(time_budget.optimum_time) + time_budget.extra_time;
-    bool stop = elapsed > available * 62 / 100;
-
-    if (!stop && depth >= 12 &&
-        ((best_move_never_changed && root_position.captured_kind() != PIECE_TYPE_NONE) ||
-         elapsed > available * 40 / 100)) {
+    grant_extra_time(time_budget, depth, s.pv_changes, prev_changes);
+    const IterationVerdict verdict = after_iteration(time_budget, s.elapsed_ms(), depth, best_move_never_changed,
+                                                     root_position.captured_kind() != PIECE_TYPE_NONE);
+    bool stop = verdict == IterationVerdict::STOP;
+    if (verdict == IterationVerdict::TEST_EASY_MOVE) {
       // The easy-move test: does any other move come close to the best?
       const Value rbeta = best_value - QUICK_MOVE_MARGIN;
       root->excluded_move = root_moves[0].pv[0];

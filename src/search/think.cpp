@@ -39,7 +39,7 @@ bool try_book_move(SearchState& s) {
 // time the search may take, within 5..100 ms.
 int timer_period(const SearchState& s) {
   if (s.limits.fixed_limit()) return 100;
-  return std::clamp(s.time_budget.available_time() / 16, 5, 100);
+  return int(std::clamp<std::int64_t>(s.time_budget.available_time() / 16, 5, 100));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "search/time_budget.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -50,4 +51,34 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
   budget.maximum_time = int(maximum);
   budget.extra_time = 0;
   return budget;
+}
+
+bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed,
+                     RootProgress progress, std::uint64_t nodes) {
+  if (limits.ponder) return false;
+  if (limits.fixed_limit())
+    return (limits.max_time && elapsed >= limits.max_time) ||
+           (limits.max_nodes && nodes >= std::uint64_t(limits.max_nodes));
+
+  const bool no_more_time = elapsed > std::int64_t(budget.maximum_time) - 10;
+  const bool still_at_first_move =
+      progress.on_first_root_move && !progress.root_failed_low && elapsed > budget.available_time();
+  return no_more_time || still_at_first_move;
+}
+
+void grant_extra_time(TimeBudget& budget, int depth, int pv_changes, int previous_pv_changes) {
+  if (depth < 5 || depth > 49) return;
+  // In 64 bits and capped: a clock of weeks and many changes overflow an int.
+  const std::int64_t extra =
+      std::int64_t(pv_changes) * (budget.optimum_time / 2) + std::int64_t(previous_pv_changes) * (budget.optimum_time / 3);
+  budget.extra_time = int(std::min<std::int64_t>(extra, INT_MAX));
+}
+
+IterationVerdict after_iteration(const TimeBudget& budget, std::int64_t elapsed, int depth,
+                                 bool best_move_never_changed, bool after_capture) {
+  const std::int64_t available = budget.available_time();
+  if (elapsed > available * 62 / 100) return IterationVerdict::STOP;
+  if (depth >= 12 && ((best_move_never_changed && after_capture) || elapsed > available * 40 / 100))
+    return IterationVerdict::TEST_EASY_MOVE;
+  return IterationVerdict::GO_ON;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "search/search_limits.h"
 
@@ -27,7 +28,7 @@ struct TimeBudget {
   SharedInt maximum_time;  // what it must not exceed
   SharedInt extra_time;    // granted while the best move is unstable; 0 at start
 
-  int available_time() const { return optimum_time + extra_time; }
+  std::int64_t available_time() const { return std::int64_t(optimum_time) + extra_time; }
 };
 
 // The option values the budget depends on.
@@ -39,6 +40,15 @@ struct TimeOptions {
   bool ponder = true;
 };
 
+// What the root search tells the clock rules (the signals of that name).
+struct RootProgress {
+  bool on_first_root_move = false;  // the root is searching its first move
+  bool root_failed_low = false;     // the current iteration failed low at the root
+};
+
+// Iterative deepening's verdict after an iteration under the clock.
+enum class IterationVerdict { GO_ON, STOP, TEST_EASY_MOVE };
+
 // ---------------------------------------------------------------- functions
 
 // The budget for limits.time / increment / moves_to_go at game ply game_ply.
@@ -47,3 +57,31 @@ struct TimeOptions {
 TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts,
                                const PlyWeights& weights = PLY_WEIGHT);
 
+// ---------------------------------------------------------------- stop rules
+//
+// Every decision to stop for lack of time, in one place: the timer and
+// iterative deepening only call these. elapsed is measured from the
+// search's start; all times in milliseconds.
+
+// The timer's test, made every period. A ponder search is never stopped
+// (its clock has not started). Under a fixed limit only "movetime" (elapsed
+// reaches it) and "nodes" (the nodes searched reach it) stop the search;
+// under the clock it stops when less than 10 ms of the maximum is left, or
+// when it has used the available time while still on its first root move
+// without a fail low: a change of mind is then no longer worth waiting for.
+bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed,
+                     RootProgress progress, std::uint64_t nodes);
+
+// The extra time after an iteration at `depth` (5 to 49; otherwise it is
+// left as it was): half the optimum for each change of the best move in
+// this iteration and a third for each in the one before, since an unstable
+// best move deserves a deeper look.
+void grant_extra_time(TimeBudget& budget, int depth, int pv_changes, int previous_pv_changes);
+
+// After an iteration: stop once 62 % of the available time is used, since
+// the next iteration would likely not finish. From depth 12 on, ask for the
+// easy-move test (is any other root move close to the best?) once 40 % is
+// used, or at once when the best move never changed and the root position
+// was reached by a capture (a recapture is usually forced).
+IterationVerdict after_iteration(const TimeBudget& budget, std::int64_t elapsed, int depth,
+                                 bool best_move_never_changed, bool after_capture);

@@ -31,8 +31,8 @@ struct PoolTask {
 struct SearchThread {
   SplitPoint split_point_stack[MAX_OPEN_SPLIT_POINTS];
   int thread_id = 0;
-  // Search threads: deepest ply of this search. Timer: its period in ms.
-  std::atomic<int> deepest_ply{0};
+  std::atomic<int> deepest_ply{0};  // of this search, for the selective depth
+  int timer_period = 0;             // timer only: ms between checks, 0 = until signalled; under wake_lock
   std::mutex wake_lock;
   std::condition_variable wake_cond;
   std::atomic<SplitPoint*> current_split_point{nullptr};

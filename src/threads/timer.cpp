@@ -13,22 +13,9 @@ namespace {
 // next search can be set up, only while no check is running.
 void time_check() {
   const SearchState& s = main_search();
-  const SearchLimits& limits = s.limits;
-  const TimeBudget& time_budget = s.time_budget;
-  if (limits.ponder) return;
-
-  const std::int64_t elapsed = s.elapsed_ms();
-  const std::int64_t available = std::int64_t(time_budget.optimum_time) + time_budget.extra_time;
-  const bool still_at_first_move = signals.on_first_root_move && !signals.root_failed_low && elapsed > available;
-  const bool no_more_time = elapsed > std::int64_t(time_budget.maximum_time) - 10;
-
-  if (limits.fixed_limit()) {
-    if ((limits.max_time && elapsed >= limits.max_time) ||
-        (limits.max_nodes && nodes_of_active_threads() >= std::uint64_t(limits.max_nodes)))
-      signals.stop = true;
-  } else if (still_at_first_move || no_more_time) {
+  const RootProgress progress{signals.on_first_root_move, signals.root_failed_low};
+  if (timer_says_stop(s.limits, s.time_budget, s.elapsed_ms(), progress, nodes_of_active_threads()))
     signals.stop = true;
-  }
 }
 
 }  // namespace
@@ -43,19 +30,19 @@ std::uint64_t nodes_of_active_threads() {
 void set_timer_period(int ms) {
   SearchThread& timer = thread_pool.threads[TIMER_SLOT];
   std::lock_guard<std::mutex> guard(timer.wake_lock);
-  timer.deepest_ply = ms;
+  timer.timer_period = ms;
   timer.wake_cond.notify_all();
 }
 
 void timer_loop(SearchThread& timer) {
   std::unique_lock<std::mutex> lock(timer.wake_lock);
   while (!timer.exit_requested) {
-    const int period = timer.deepest_ply;
+    const int period = timer.timer_period;
     if (period == 0)
       timer.wake_cond.wait(lock);
     else
       timer.wake_cond.wait_for(lock, std::chrono::milliseconds(period));
     // Between searches (period 0) there is nothing to check.
-    if (!timer.exit_requested && timer.deepest_ply != 0) time_check();
+    if (!timer.exit_requested && timer.timer_period != 0) time_check();
   }
 }
