@@ -40,7 +40,7 @@ PositionList normal_path_positions() {
   for (auto& p : all) {
     Value margin;
     EvalBreakdown d;
-    evaluate_with_breakdown(*p, margin, d);
+    evaluate_with_breakdown(*p, test_tables(), margin, d);
     if (!d.specialised) normal.push_back(std::move(p));
   }
   return normal;
@@ -51,7 +51,7 @@ void run_evaluations(benchmark::State& state, const PositionList& positions) {
   for (auto _ : state) {
     for (const auto& p : positions) {
       Value margin;
-      sum += evaluate_position(*p, margin) + margin;
+      sum += evaluate_position(*p, test_tables(), margin) + margin;
     }
     benchmark::DoNotOptimize(sum);
   }

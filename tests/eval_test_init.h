@@ -1,5 +1,6 @@
 // One-time start-up for the evaluation tests: the engine's global tables
-// (the KPK bitbase is compiled in) and thread 0's pawn and material tables.
+// (the KPK bitbase is compiled in) and one set of evaluation tables that
+// the tests' evaluations cache in, as a search thread's would.
 #pragma once
 
 #include <mutex>
@@ -7,8 +8,13 @@
 #include "engine_init.h"
 #include "eval/thread_tables.h"
 
+inline ThreadTables& test_tables() {
+  static ThreadTables tables;
+  return tables;
+}
+
 inline void init_eval_test_engine() {
   init_engine_tables();
   static std::once_flag once;
-  std::call_once(once, [] { init_thread_tables(0); });
+  std::call_once(once, [] { test_tables().init(); });
 }

@@ -26,14 +26,14 @@ class Evaluate : public ::testing::Test {
 
   void set(const std::string& fen, bool chess960 = false) { ASSERT_TRUE(pos.set_from_fen(fen, chess960)) << fen; }
 
-  Value eval(Value& margin) { return evaluate_position(pos, margin); }
+  Value eval(Value& margin) { return evaluate_position(pos, test_tables(), margin); }
   Value eval() {
     Value margin;
-    return evaluate_position(pos, margin);
+    return evaluate_position(pos, test_tables(), margin);
   }
   // The traced per-colour term of a slot, after a report on the position.
   Score traced(Color c, int slot) {
-    evaluation_report(pos);
+    evaluation_report(pos, test_tables());
     return TRACED_TERMS[c][slot];
   }
 };
@@ -169,7 +169,7 @@ TEST_F(Evaluate, OppositeBishopsScaleTheEndgameHalf) {
     set(c.fen);
     Value margin;
     EvalBreakdown d;
-    evaluate_with_breakdown(pos, margin, d);
+    evaluate_with_breakdown(pos, test_tables(), margin, d);
     EXPECT_FALSE(d.specialised) << c.fen;
     EXPECT_EQ(d.scale_factor, c.expected) << c.fen;
   }
@@ -187,21 +187,20 @@ TEST_F(Evaluate, PawnRaceCountsOnlyAgainstASideWithoutPieces) {
 // A never-written table slot reads key 0, the pawn key of every pawnless
 // position and the material key of bare kings: it must not pass for them.
 TEST_F(Evaluate, FreshTablesNeverAnswerWithAZeroFilledEntry) {
-  constexpr int FRESH_SLOT = 7;
-  init_thread_tables(FRESH_SLOT);
-
   // Pawnless: both files stay open, so the rook earns its open-file bonus.
+  ThreadTables fresh;
+  fresh.init();
   set("r3k3/8/8/8/8/8/8/4K2R w - - 0 1");
-  pos.set_thread_id(FRESH_SLOT);
-  EXPECT_EQ(traced(WHITE, ROOK), pack_score(43, 43));
+  evaluation_report(pos, fresh);
+  EXPECT_EQ(TRACED_TERMS[WHITE][ROOK], pack_score(43, 43));
 
   // Bare kings have a specialised evaluation, not an all-zero material entry.
+  ThreadTables other;
+  other.init();
   set("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-  pos.set_thread_id(FRESH_SLOT + 1);
-  init_thread_tables(FRESH_SLOT + 1);
   Value margin;
   EvalBreakdown d;
-  evaluate_with_breakdown(pos, margin, d);
+  evaluate_with_breakdown(pos, other, margin, d);
   EXPECT_TRUE(d.specialised);
 }
 
@@ -224,8 +223,8 @@ TEST_F(Evaluate, ColourFlipGivesTheSameEvaluationInAnalysisMode) {
 
     Value m1, m2;
     EvalBreakdown a, b;
-    const Value v1 = evaluate_with_breakdown(pos, m1, a);
-    const Value v2 = evaluate_with_breakdown(flipped, m2, b);
+    const Value v1 = evaluate_with_breakdown(pos, test_tables(), m1, a);
+    const Value v2 = evaluate_with_breakdown(flipped, test_tables(), m2, b);
     ASSERT_EQ(a.specialised, b.specialised) << c.fen;
     EXPECT_EQ(m1, m2) << c.fen;
     if (a.specialised) {

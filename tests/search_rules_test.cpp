@@ -13,10 +13,14 @@
 
 namespace {
 
+// Searches run on the main search thread's record, without its thread.
 void init_search_test_engine() {
   init_eval_test_engine();
   static std::once_flag once;
-  std::call_once(once, [] { init_search(); });
+  std::call_once(once, [] {
+    init_search();
+    thread_pool.threads[0].tables.init();
+  });
 }
 
 TEST(SearchTables, ReductionsMarginsAndLimitsAtTheirExamples) {

@@ -116,6 +116,7 @@ TEST(SplitPoints, AMasterWithEightOpenSplitPointsDoesNotSplit) {
 // searching it would fail high at once.
 TEST(SplitPoints, TheWorkersSkipTheMoveTheNodeExcludes) {
   init_eval_test_engine();
+  thread_pool.threads[0].tables.init();  // the worker's evaluation caches
   reset_pool(1, 5);
   signals.stop = false;
   Position pos;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "eval/thread_tables.h"
 #include "eval_test_init.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -79,10 +78,8 @@ TEST_F(TableSettings, TablesHaveTheirNewSizeBeforeTheNextReadyok) {
     EXPECT_EQ(run("isready"), "readyok\n") << c.line;
     EXPECT_EQ(TT.cluster_count(), clusters_of(c.hash_mb)) << c.line;
     EXPECT_EQ(thread_pool.thread_count, c.threads) << c.line;
-    for (int i = 0; i < c.threads; ++i) {
-      EXPECT_TRUE(pawn_table_of(i).is_initialised()) << c.line << ", thread " << i;
-      EXPECT_TRUE(material_table_of(i).is_initialised()) << c.line << ", thread " << i;
-    }
+    for (int i = 0; i < c.threads; ++i)
+      EXPECT_TRUE(thread_pool.threads[i].tables.is_initialised()) << c.line << ", thread " << i;
   }
 }
 

@@ -139,11 +139,11 @@ void trace_late_terms(const Position& pos, const EvalScratch& ei, Score score, c
 // ---------------------------------------------------------------- the evaluation
 
 template <bool TRACE>
-Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out) {
+Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown* out) {
   EvalScratch ei;
   Value margins[2] = {0, 0};
-  MaterialInfoTable& material_table = material_table_of(pos.thread_id());
-  PawnInfoTable& pawn_table = pawn_table_of(pos.thread_id());
+  MaterialInfoTable& material_table = tables.material_table;
+  PawnInfoTable& pawn_table = tables.pawn_table;
   assert(material_table.is_initialised() && pawn_table.is_initialised());
 
   ei.material = material_table.probe(pos);
@@ -190,7 +190,9 @@ Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out) {
   return pos.side_to_move() == WHITE ? v : -v;
 }
 
-template Value evaluate_generic<false>(const Position&, Value&, EvalBreakdown*);
-template Value evaluate_generic<true>(const Position&, Value&, EvalBreakdown*);
+template Value evaluate_generic<false>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
+template Value evaluate_generic<true>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
 
-Value evaluate_position(const Position& pos, Value& margin) { return evaluate_generic<false>(pos, margin, nullptr); }
+Value evaluate_position(const Position& pos, ThreadTables& tables, Value& margin) {
+  return evaluate_generic<false>(pos, tables, margin, nullptr);
+}

@@ -7,10 +7,11 @@
 #include "core/types.h"
 
 class Position;
+struct ThreadTables;
 
 // ---------------------------------------------------------------- functions
 
-// Reads the position only; uses the material and pawn tables of the thread
-// given by pos.thread_id(), which must have been initialised. margin = 0
-// when a specialised endgame evaluation applies.
-Value evaluate_position(const Position& pos, Value& margin);
+// Reads the position only; caches in `tables`, the initialised tables of
+// the calling thread. margin = 0 when a specialised endgame evaluation
+// applies.
+Value evaluate_position(const Position& pos, ThreadTables& tables, Value& margin);

@@ -7,6 +7,7 @@
 #include "eval/scale.h"
 
 class Position;
+struct ThreadTables;
 
 // ---------------------------------------------------------------- types
 
@@ -26,8 +27,8 @@ struct EvalBreakdown {
 // (eval/trace.h); out, when not null, receives the breakdown. Both
 // instantiations compute the same value.
 template <bool TRACE>
-Value evaluate_generic(const Position& pos, Value& margin, EvalBreakdown* out);
+Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown* out);
 
-inline Value evaluate_with_breakdown(const Position& pos, Value& margin, EvalBreakdown& out) {
-  return evaluate_generic<false>(pos, margin, &out);
+inline Value evaluate_with_breakdown(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown& out) {
+  return evaluate_generic<false>(pos, tables, margin, &out);
 }

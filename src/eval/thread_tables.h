@@ -1,20 +1,21 @@
-// Per-thread pawn and material tables, one pair per thread-pool slot
-// (33 slots: main search thread, 31 slaves, timer). Until the thread pool
-// exists the command loop's thread owns slot 0's tables.
+// The tables one thread's evaluation caches its work in: the pawn table and
+// the material table with its endgame registry. Each search thread owns one
+// set in its record (threads/thread_pool.h), and so does the command loop
+// for "eval"; the evaluation is handed the set of the thread that runs it.
 #pragma once
 
 #include "eval/material.h"
 #include "eval/pawns.h"
 
-// ---------------------------------------------------------------- constants
+struct ThreadTables {
+  PawnInfoTable pawn_table;
+  MaterialInfoTable material_table;
 
-constexpr int THREAD_TABLE_SLOTS = 33;
-
-// ---------------------------------------------------------------- functions
-
-// Ids outside 0..THREAD_TABLE_SLOTS-1 are a programming error.
-PawnInfoTable& pawn_table_of(int thread_id);
-MaterialInfoTable& material_table_of(int thread_id);
-// Allocates the slot's tables (fatal on failure); a second call does nothing.
-// Needs the Zobrist keys (the material registry is keyed by them).
-void init_thread_tables(int thread_id);
+  // Allocates both tables (fatal on failure); a second call does nothing.
+  // Needs the Zobrist keys (the material registry is keyed by them).
+  void init() {
+    pawn_table.init();
+    material_table.init();
+  }
+  bool is_initialised() const { return pawn_table.is_initialised() && material_table.is_initialised(); }
+};

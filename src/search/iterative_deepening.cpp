@@ -86,7 +86,7 @@ void iterative_deepening(SearchState& s) {
 
         sort_root_moves(root_moves, line, int(root_moves.size()));
         if (line > 0 && alpha < best_value && best_value < beta) sort_root_moves(root_moves, 0, line);
-        for (int i = 0; i <= line; ++i) pv_into_table(root_moves[i], root_position);
+        for (int i = 0; i <= line; ++i) pv_into_table(root_moves[i], root_position, thread_pool.threads[0].tables);
 
         if (signals.stop) break;
 

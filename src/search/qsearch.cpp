@@ -50,7 +50,8 @@ template <NodeType NT>
 Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth) {
   constexpr bool PV = NT == PV_NODE;
 
-  thread_pool.threads[pos.thread_id()].publish_nodes(pos.nodes_searched());
+  SearchThread& thread = thread_pool.threads[pos.thread_id()];
+  thread.publish_nodes(pos.nodes_searched());
 
   // 1. and 2.
   f->current_move = f->best_move = MOVE_NONE;
@@ -84,7 +85,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
       static_eval = entry.static_eval;
       margin = entry.static_eval_margin;
     } else {
-      static_eval = evaluate_position(pos, margin);
+      static_eval = evaluate_position(pos, thread.tables, margin);
     }
     f->static_eval = best_value = static_eval;
     if (best_value >= beta) {

@@ -61,7 +61,7 @@ void pv_from_table(RootMove& r, Position& pos) {
   for (int i = made - 1; i >= 0; --i) pos.unmake_move(r.pv[i]);
 }
 
-void pv_into_table(const RootMove& r, Position& pos) {
+void pv_into_table(const RootMove& r, Position& pos, ThreadTables& tables) {
   PositionState states[MAX_SEARCH_PLY + 1];
   int made = 0;
   for (; made < MAX_SEARCH_PLY && r.pv[made] != MOVE_NONE; ++made) {
@@ -69,7 +69,7 @@ void pv_into_table(const RootMove& r, Position& pos) {
     TTData entry{};
     if (!TT.probe(pos.key(), entry) || Move(entry.move) != m) {
       Value margin = VALUE_NONE;
-      const Value eval = pos.in_check() ? VALUE_NONE : evaluate_position(pos, margin);
+      const Value eval = pos.in_check() ? VALUE_NONE : evaluate_position(pos, tables, margin);
       TT.store(pos.key(), VALUE_NONE, BOUND_NONE, DEPTH_NONE, m, eval, margin);
     }
     const CheckContext ci(pos);

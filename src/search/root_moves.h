@@ -6,6 +6,7 @@
 #include "core/types.h"
 
 class Position;
+struct ThreadTables;
 
 struct RootMove {
   Value score = -VALUE_INFINITE;
@@ -29,5 +30,10 @@ void sort_root_moves(RootMoves& moves, int first, int last);
 // The root move whose first move is `m`, searched from `first` on, or null.
 RootMove* find_root_move(RootMoves& moves, Move m, int first = 0);
 
+// The line of the root move read back from the table's moves, as far as
+// they are legal and the game goes on; pos is unchanged afterwards.
 void pv_from_table(RootMove& r, Position& pos);
-void pv_into_table(const RootMove& r, Position& pos);
+// Stores the line's moves as the table moves of its positions (where the
+// table has another), so the next iteration searches it first; evaluations
+// cache in `tables`.
+void pv_into_table(const RootMove& r, Position& pos, ThreadTables& tables);

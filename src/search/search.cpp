@@ -163,7 +163,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
           refined_value = tt_value;
       }
     } else {
-      f->static_eval = evaluate_position(pos, f->eval_margin);
+      f->static_eval = evaluate_position(pos, thread.tables, f->eval_margin);
       TT.store(pos_key, VALUE_NONE, BOUND_NONE, DEPTH_NONE, MOVE_NONE, f->static_eval, f->eval_margin);
       refined_value = f->static_eval;
     }

@@ -6,7 +6,6 @@
 
 #include "board/position.h"
 #include "core/processors.h"
-#include "eval/thread_tables.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "threads/signals.h"
@@ -58,7 +57,7 @@ void* thread_entry(void* arg) {
 ThreadPool::ThreadPool() { threads[0].search = std::make_unique<SearchState>(); }
 
 void ThreadPool::start_up() {
-  init_thread_tables(0);
+  threads[0].tables.init();
   for (int i = 0; i <= MAX_THREADS; ++i) {
     SearchThread& t = threads[i];
     t.thread_id = i;
@@ -97,7 +96,7 @@ void ThreadPool::shut_down() {
 // Each thread allocates its own tables, so their pages lie near it.
 void set_thread_count(int n) {
   thread_pool.thread_count = n;
-  run_on_search_threads(n, [](int share, int) { init_thread_tables(share); });
+  run_on_search_threads(n, [](int share, int) { thread_pool.threads[share].tables.init(); });
 }
 
 void run_on_search_threads(int threads, const ShareWork& work) {

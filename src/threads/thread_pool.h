@@ -13,6 +13,7 @@
 
 #include "core/types.h"
 #include "core/work_shares.h"
+#include "eval/thread_tables.h"
 #include "search/search_state.h"
 #include "threads/split_point.h"
 
@@ -28,6 +29,10 @@ struct PoolTask {
   int unfinished = 0;  // guarded by lock
 };
 
+// One thread of the pool and everything that belongs to it alone. The
+// search finds the record of the thread it runs on through the position's
+// thread id; state a thread keeps for itself goes here (the evaluation's in
+// `tables`), each field with a word on who writes and who reads it.
 struct SearchThread {
   SplitPoint split_point_stack[MAX_OPEN_SPLIT_POINTS];
   int thread_id = 0;
@@ -46,6 +51,9 @@ struct SearchThread {
   // The main search thread's (slot 0) record of the search it runs; null
   // in the other slots.
   std::unique_ptr<SearchState> search;
+  // The evaluation's caches of this thread, allocated by the thread itself
+  // when a thread count first includes it (the main thread's at start-up).
+  ThreadTables tables;
 
   // Nodes of this search for the timer's node limit: `node_base` (touched
   // only by the thread itself) plus the node count of the position it is

@@ -83,7 +83,8 @@ void eval_command(LoopState& state, std::istringstream&) {
   if (main_thread_searching()) stop_search();
   const Position& pos = state.game.position();
   set_evaluation_weights(pos.side_to_move(), engine_settings().eval);
-  send_line(evaluation_report(pos));
+  state.eval_tables.init();
+  send_line(evaluation_report(pos, state.eval_tables));
 }
 
 void key_command(LoopState& state, std::istringstream&) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "eval/thread_tables.h"
 #include "uci/game.h"
 
 // ---------------------------------------------------------------- types
@@ -19,6 +20,7 @@
 struct LoopState {
   Game game;
   bool quit = false;  // set by "quit" (and by the end of input); ends the loop
+  ThreadTables eval_tables;  // "eval"'s own caches, allocated at its first use
 };
 
 using CommandHandler = void (*)(LoopState& state, std::istringstream& words);

@@ -5,7 +5,6 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
-#include "eval/thread_tables.h"
 #include "search/search.h"
 #include "threads/thread_pool.h"
 #include "uci/bench.h"
