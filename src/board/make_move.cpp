@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -74,10 +73,6 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     st->castling_rights &= castling_mask[from] & castling_mask[to];
     k ^= ZOBRIST_CASTLE[st->castling_rights];
   }
-
-  // The child's table bucket is on its way while the move is finished (a
-  // double pawn push may still add its en-passant file).
-  TT.prefetch(k);
 
   move_piece(from, to);
 
@@ -151,7 +146,6 @@ void Position::make_castling_move(Move m, Key k) {
   st->halfmove_clock = 0;
 
   st->key = k;
-  TT.prefetch(k);
   st->captured_kind = PIECE_TYPE_NONE;
   st->checkers = attackers_to(king_square(them)) & pieces(us);
   side = them;
@@ -222,7 +216,6 @@ void Position::make_null_move(NullMoveBackup& backup) {
 
   if (st->ep_square != SQ_NONE) st->key ^= ZOBRIST_EP[st->ep_square];
   st->key ^= ZOBRIST_SIDE;
-  TT.prefetch(st->key);
   ++st->halfmove_clock;
   st->ep_square = SQ_NONE;
   st->plies_since_null = 0;

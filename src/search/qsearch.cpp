@@ -139,6 +139,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
     f->current_move = m;
     PositionState st;
     pos.make_move(m, st, ci, gives_check);
+    TT.prefetch(pos.key());
     const Value v = -qsearch<NT>(pos, f + 1, -beta, -alpha, depth - ONE_PLY);
     pos.unmake_move(m);
 

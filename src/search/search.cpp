@@ -204,6 +204,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
         NullMoveBackup backup;
         pos.make_null_move(backup);
+        TT.prefetch(pos.key());
         (f + 1)->skip_null_move = 1;
         const Depth nd = depth - r * ONE_PLY;
         Value null_value = nd < ONE_PLY ? -qsearch<NON_PV_NODE>(pos, f + 1, -beta, -alpha, DEPTH_ZERO)
@@ -238,6 +239,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
           f->current_move = m;
           PositionState st;
           pos.make_move(m, st, ci, pos.gives_check(m, ci));
+          TT.prefetch(pos.key());
           const Value v = -search<NON_PV_NODE, false>(pos, f + 1, -rbeta, -rbeta + 1, rdepth);
           pos.unmake_move(m);
           if (v >= rbeta) return v;
@@ -377,6 +379,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
     PositionState st;
     pos.make_move(move, st, ci, gives_check);
+    // The child's bucket loads while the child sets up its node.
+    TT.prefetch(pos.key());
 
     if constexpr (SP) alpha = sp->alpha.load(std::memory_order_relaxed);
 
