@@ -45,7 +45,7 @@ void check_moves(Position& pos) {
   const CheckContext ci(pos);
   for (const ScoredMove* it = legal; it != legal_end; ++it) {
     const Move m = it->move;
-    FUZZ_CHECK(pos.is_plausible_move(m));
+    FUZZ_CHECK(is_plausible_move(pos, m));
     const bool check = pos.gives_check(m, ci);
     PositionState st;
     pos.make_move(m, st, ci, check);

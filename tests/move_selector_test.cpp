@@ -130,7 +130,7 @@ void check_every_kind(const Position& pos, Move foreign, Square previous_to, con
   const Window windows[] = {{0, 0, 4}, {-1000, 0, 2}, {300, 0, 8}, {0, -VALUE_INFINITE, 10}};
 
   for (const Move tt : tt_candidates) {
-    const bool plausible = tt != MOVE_NONE && pos.is_plausible_move(tt);
+    const bool plausible = tt != MOVE_NONE && is_plausible_move(pos, tt);
     const std::string where = fen + " tt " + format_move(tt, pos.is_chess960());
 
     for (const auto& [k0, k1] : killer_pairs)

@@ -144,7 +144,7 @@ TEST_F(PositionMakeMoveTest, Chess960CastlingWithOverlappingSquares) {
   for (const Case& c : cases) {
     Position pos;
     ASSERT_TRUE(pos.set_from_fen(c.fen, true)) << c.fen;
-    ASSERT_TRUE(pos.in_legal_list(c.move)) << c.fen;
+    ASSERT_TRUE(in_legal_list(pos, c.move)) << c.fen;
     PositionState st;
     const CheckContext ci(pos);
     pos.make_move(c.move, st, ci, pos.gives_check(c.move, ci));

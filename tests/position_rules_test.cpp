@@ -109,7 +109,7 @@ TEST_F(PositionRulesTest, PlausibleMovesAreExactlyThePossibleOnes) {
   };
   for (const Case& c : cases) {
     set(c.fen);
-    EXPECT_EQ(pos.is_plausible_move(c.move), c.plausible) << c.fen << " move " << int(c.move);
+    EXPECT_EQ(is_plausible_move(pos, c.move), c.plausible) << c.fen << " move " << int(c.move);
   }
 }
 

@@ -2,7 +2,6 @@
 // position only; CheckContext gathers what gives_check and make_move need so
 // that a node computes it once for all its moves.
 #include "board/position.h"
-#include "moves/movegen.h"
 
 namespace {
 
@@ -78,11 +77,11 @@ bool Position::gives_check(Move m, const CheckContext& ci) const {
   }
 }
 
-bool Position::is_plausible_move(Move m) const {
+bool Position::is_plausible_ordinary_move(Move m) const {
   const Color us = side, them = opposite(side);
   const Square from = move_from(m), to = move_to(m);
 
-  if (move_special(m) != 0) return in_legal_list(m);
+  if (move_special(m) != 0) return false;
   if (m & 0x3000) return false;  // promotion kind without the promotion flag
 
   const Piece pc = board[from];
@@ -110,13 +109,4 @@ bool Position::is_plausible_move(Move m) const {
     return ((SQUARES_BETWEEN[checker][king_square(us)] | checkers_bb) & SQUARE_MASK[to]) != 0;
   }
   return true;
-}
-
-bool Position::in_legal_list(Move m) const {
-  ScoredMove list[MAX_MOVES];
-  const ScoredMove* end = in_check() ? generate<GEN_EVASIONS>(*this, list) : generate<GEN_ALL>(*this, list);
-  const Bitboard pinned = pinned_pieces();
-  for (const ScoredMove* it = list; it != end; ++it)
-    if (it->move == m && legal_given_pins(m, pinned)) return true;
-  return false;
 }

@@ -155,13 +155,16 @@ class Position {
   // For a generated move (an evasion when in check): whether it leaves the
   // own king safe. Inline, since the generator asks it for every move.
   bool legal_given_pins(Move m, Bitboard pinned) const;
-  bool is_plausible_move(Move m) const;
+  // For a move without a special kind (castling, en passant, promotion;
+  // false for those): whether it is pseudo-legal here and answers a check,
+  // pins aside. The full test, special moves included, is
+  // is_plausible_move in moves/movegen.h.
+  bool is_plausible_ordinary_move(Move m) const;
   // Promotions, en passant and moves onto an occupied square; castling
   // (the king "takes" its own rook) is neither.
   bool capture_or_promotion(Move m) const {
     return !is_castling(m) && (is_promotion(m) || is_en_passant(m) || board[move_to(m)] != PIECE_NONE);
   }
-  bool in_legal_list(Move m) const;
 
   // ------------------------------------------------------------ doing and undoing moves
   // The caller owns new_state and keeps it alive until unmake_move.

@@ -126,7 +126,7 @@ MoveSelector::MoveSelector(const Position& p, Move ttm, const HistoryTable& h, P
       bad_start(moves + MAX_MOVES) {
   assert(!pos.in_check());
   // The exchange is worked out only for a move known to fit the position.
-  if (ttm != MOVE_NONE && is_capture(pos, ttm) && pos.is_plausible_move(ttm) && pos.see(ttm) > see_threshold)
+  if (ttm != MOVE_NONE && is_capture(pos, ttm) && is_plausible_move(pos, ttm) && pos.see(ttm) > see_threshold)
     tt_move = ttm;
   stage_ptr = PROBCUT_SEQUENCE + (tt_move != MOVE_NONE ? 0 : 1);
   enter_next_stage();
@@ -135,7 +135,7 @@ MoveSelector::MoveSelector(const Position& p, Move ttm, const HistoryTable& h, P
 // A table move may come from another position with the same key bits, so it
 // is used only when it fits this one.
 void MoveSelector::accept_tt_move(Move m, bool usable) {
-  tt_move = m != MOVE_NONE && usable && pos.is_plausible_move(m) ? m : MOVE_NONE;
+  tt_move = m != MOVE_NONE && usable && is_plausible_move(pos, m) ? m : MOVE_NONE;
 }
 
 // ---------------------------------------------------------------- scoring
@@ -271,7 +271,7 @@ Move MoveSelector::next_move() {
 
       case STAGE_KILLERS:
         m = (cur++)->move;
-        if (m != MOVE_NONE && m != tt_move && is_quiet(pos, m) && pos.is_plausible_move(m)) return m;
+        if (m != MOVE_NONE && m != tt_move && is_quiet(pos, m) && is_plausible_move(pos, m)) return m;
         break;
 
       case STAGE_QUIETS_1:

@@ -128,3 +128,12 @@ template ScoredMove* generate<GEN_EVASIONS>(const Position&, ScoredMove*);
 template ScoredMove* generate<GEN_ALL>(const Position&, ScoredMove*);
 template ScoredMove* generate<GEN_CHECKS>(const Position&, ScoredMove*);
 template ScoredMove* generate<GEN_LEGAL>(const Position&, ScoredMove*);
+
+bool in_legal_list(const Position& pos, Move m) {
+  ScoredMove list[MAX_MOVES];
+  const ScoredMove* end = pos.in_check() ? generate<GEN_EVASIONS>(pos, list) : generate<GEN_ALL>(pos, list);
+  const Bitboard pinned = pos.pinned_pieces();
+  for (const ScoredMove* it = list; it != end; ++it)
+    if (it->move == m && pos.legal_given_pins(m, pinned)) return true;
+  return false;
+}

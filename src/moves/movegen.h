@@ -29,6 +29,18 @@ enum GenKind {
 template <GenKind K>
 ScoredMove* generate(const Position& pos, ScoredMove* list);
 
+// Whether m, a move that may come from another position (a table move, a
+// killer), is among the moves generated here (evasions when in check) and
+// legal.
+bool in_legal_list(const Position& pos, Move m);
+
+// Whether m may be played here as far as pins allow: pseudo-legal and, in
+// check, answering it. Castling, en passant and promotions, whose rules are
+// the generator's, are looked up with in_legal_list.
+inline bool is_plausible_move(const Position& pos, Move m) {
+  return move_special(m) != 0 ? in_legal_list(pos, m) : pos.is_plausible_ordinary_move(m);
+}
+
 // Leaf count of the legal-move tree; depth in half-plies. The last ply is
 // counted without making its moves. A depth below ONE_PLY is answered without
 // recursing: the root alone is one leaf, so the result is 1.

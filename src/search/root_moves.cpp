@@ -51,7 +51,7 @@ void pv_from_table(RootMove& r, Position& pos) {
     TTData entry{};
     if (!TT.probe(pos.key(), entry)) break;
     m = Move(entry.move);
-    if (m == MOVE_NONE || !pos.is_plausible_move(m) || !pos.legal_given_pins(m, pos.pinned_pieces())) break;
+    if (m == MOVE_NONE || !is_plausible_move(pos, m) || !pos.legal_given_pins(m, pos.pinned_pieces())) break;
     // A line ends where the game would end by a draw, also right after
     // the root move: a GUI takes moves beyond that as a faulty line.
     if (int(r.pv.size()) >= MAX_SEARCH_PLY || pos.is_draw(false)) break;
