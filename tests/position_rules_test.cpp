@@ -156,8 +156,8 @@ TEST_F(PositionRulesTest, DrawByMaterialAndFiftyMoves) {
   };
   for (const Case& c : cases) {
     set(c.fen);
-    EXPECT_EQ(pos.is_draw(true), c.draw) << c.fen;
-    EXPECT_EQ(pos.is_draw(false), c.draw) << c.fen;  // no history to repeat
+    EXPECT_EQ(is_draw(pos, true), c.draw) << c.fen;
+    EXPECT_EQ(is_draw(pos, false), c.draw) << c.fen;  // no history to repeat
   }
 }
 
@@ -169,15 +169,15 @@ TEST_F(PositionRulesTest, RepetitionCountsForTheSearchOnly) {
   for (int i = 0; i < 5; ++i) {
     pos.make_move(shuffle[i], states[i], CheckContext(pos), false);
     // From the fourth ply on, the position of four plies earlier is back.
-    EXPECT_EQ(pos.is_draw(false), i >= 3) << "after ply " << i + 1;
-    EXPECT_FALSE(pos.is_draw(true)) << "after ply " << i + 1;
+    EXPECT_EQ(is_draw(pos, false), i >= 3) << "after ply " << i + 1;
+    EXPECT_FALSE(is_draw(pos, true)) << "after ply " << i + 1;
   }
 
   // After the null move the position equals the one after ply 1, but the
   // null move cuts the history: nothing before it counts.
   NullMoveBackup backup;
   pos.make_null_move(backup);
-  EXPECT_FALSE(pos.is_draw(false));
+  EXPECT_FALSE(is_draw(pos, false));
   pos.unmake_null_move(backup);
 }
 

@@ -2,18 +2,14 @@
 #include <algorithm>
 
 #include "board/position.h"
-#include "moves/movegen.h"
 
-bool Position::is_draw(bool skip_repetition) const {
+bool Position::is_draw_by_rule(bool skip_repetition) const {
   // Without pawns, at most a minor piece on the board cannot mate.
   if (!pieces(PAWN) && st->non_pawn_material[WHITE] + st->non_pawn_material[BLACK] <= BISHOP_MG) return true;
 
-  // Fifty-move rule; a side that is mated on the hundredth ply has lost.
-  if (st->halfmove_clock > 99) {
-    if (!in_check()) return true;
-    ScoredMove list[MAX_MOVES];
-    if (generate<GEN_LEGAL>(*this, list) != list) return true;
-  }
+  // Fifty-move rule; a side in check may be mated instead, which is the
+  // generator's to tell (is_draw in moves/movegen.h).
+  if (st->halfmove_clock > 99 && !in_check()) return true;
 
   // One earlier occurrence is enough: the search treats a repetition as a
   // draw. Only positions with the same side to move, since the last

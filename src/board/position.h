@@ -176,7 +176,12 @@ class Position {
   // ------------------------------------------------------------ exchanges and draws
   Value see(Move m) const;
   Value see_quick(Move m) const;
-  bool is_draw(bool skip_repetition) const;
+  // Drawn by too little material to mate, by a repetition since the last
+  // irreversible or null move (unless skipped), or by the fifty-move rule
+  // when not in check. A side in check on the hundredth ply is left to
+  // is_draw in moves/movegen.h, which asks the generator for a way out.
+  bool is_draw_by_rule(bool skip_repetition) const;
+  bool fifty_moves_in_check() const { return st->halfmove_clock > 99 && in_check(); }
 
   // ------------------------------------------------------------ from-scratch values (set-up, checks)
   Key key_from_scratch() const;

@@ -137,3 +137,10 @@ bool in_legal_list(const Position& pos, Move m) {
     if (it->move == m && pos.legal_given_pins(m, pinned)) return true;
   return false;
 }
+
+bool is_draw(const Position& pos, bool skip_repetition) {
+  if (pos.is_draw_by_rule(skip_repetition)) return true;
+  if (!pos.fifty_moves_in_check()) return false;
+  ScoredMove list[MAX_MOVES];
+  return generate<GEN_LEGAL>(pos, list) != list;
+}

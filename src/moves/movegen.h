@@ -29,6 +29,11 @@ enum GenKind {
 template <GenKind K>
 ScoredMove* generate(const Position& pos, ScoredMove* list);
 
+// The draws the search scores: Position::is_draw_by_rule, and the
+// fifty-move rule for a side in check that has a legal move (one without
+// is mated on that ply, which is no draw).
+bool is_draw(const Position& pos, bool skip_repetition);
+
 // Whether m, a move that may come from another position (a table move, a
 // killer), is among the moves generated here (evasions when in check) and
 // legal.

@@ -6,6 +6,7 @@
 #include "eval/evaluate.h"
 #include "moves/history.h"
 #include "moves/move_selector.h"
+#include "moves/movegen.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
@@ -57,7 +58,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
   f->current_move = f->best_move = MOVE_NONE;
   f->ply = (f - 1)->ply + 1;
   const Value old_alpha = alpha;
-  if (pos.is_draw(true) || f->ply > MAX_SEARCH_PLY) return VALUE_DRAW;
+  if (is_draw(pos, true) || f->ply > MAX_SEARCH_PLY) return VALUE_DRAW;
 
   // 3. The depth this node's result is stored with.
   const bool in_check = pos.in_check();

@@ -54,7 +54,7 @@ void pv_from_table(RootMove& r, Position& pos) {
     if (m == MOVE_NONE || !is_plausible_move(pos, m) || !pos.legal_given_pins(m, pos.pinned_pieces())) break;
     // A line ends where the game would end by a draw, also right after
     // the root move: a GUI takes moves beyond that as a faulty line.
-    if (int(r.pv.size()) >= MAX_SEARCH_PLY || pos.is_draw(false)) break;
+    if (int(r.pv.size()) >= MAX_SEARCH_PLY || is_draw(pos, false)) break;
     r.pv.push_back(m);
   }
   r.pv.push_back(MOVE_NONE);

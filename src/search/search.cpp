@@ -13,6 +13,7 @@
 #include "eval/evaluate.h"
 #include "moves/history.h"
 #include "moves/move_selector.h"
+#include "moves/movegen.h"
 #include "moves/notation.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
@@ -117,7 +118,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
     if constexpr (!ROOT) {
       // 2. Stop, draw and the ply limit.
-      if (signals.stop.load(std::memory_order_relaxed) || pos.is_draw(false) || f->ply > MAX_SEARCH_PLY)
+      if (signals.stop.load(std::memory_order_relaxed) || is_draw(pos, false) || f->ply > MAX_SEARCH_PLY)
         return VALUE_DRAW;
 
       // 3. Mate-distance pruning.
