@@ -3,8 +3,11 @@
 // files a..d, and reach the other cases by mirroring squares.
 #pragma once
 
+#include <optional>
+
 #include "board/position.h"
 #include "core/types.h"
+#include "eval/kpk.h"
 
 // Squares and the side to move as the stronger side sees them: Black's board
 // is mirrored vertically and the side to move exchanged.
@@ -33,6 +36,24 @@ inline OrientedView oriented_mirrored(Color strong, Square pawn) {
 // Pawns on the first or last rank cannot occur in play; a FEN can still
 // place them, and the pawn rules step off the board from there.
 inline bool pawn_rank_plausible(Square s) { return rank_of(s) != RANK_1 && rank_of(s) != RANK_8; }
+
+// What the KPK bitbase says about the stronger side's only pawn (the other
+// pieces but the kings ignored): the pawn in the bitbase's orientation
+// (White's, on files a..d) and whether the stronger side wins. Nothing when
+// the pawn stands on a rank where no game puts one.
+struct KpkVerdict {
+  Square pawn;
+  bool wins;
+};
+
+inline std::optional<KpkVerdict> kpk_verdict(const Position& pos, Color strong) {
+  const Square pawn_square = pos.squares_of(PAWN, strong)[0];
+  if (pawn_square == SQ_NONE || !pawn_rank_plausible(pawn_square)) return std::nullopt;
+  const OrientedView view = oriented_mirrored(strong, pawn_square);
+  const Square pawn = view(pawn_square);
+  return KpkVerdict{pawn, probe_kpk(view(pos.king_square(strong)), pawn, view(pos.king_square(opposite(strong))),
+                                    view.side_to_move(pos))};
+}
 
 // Result of a Value rule computed from the stronger side's point of view,
 // turned to the side to move's.

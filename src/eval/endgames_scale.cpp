@@ -7,7 +7,6 @@
 #include "board/position.h"
 #include "eval/endgame_view.h"
 #include "eval/endgames.h"
-#include "eval/kpk.h"
 
 namespace {
 
@@ -272,12 +271,7 @@ ScaleFactor Endgame<KNPK>::apply(const Position& pos) const {
 // file are left to the general evaluation, since the other pawn may matter.
 template <>
 ScaleFactor Endgame<KPKP>::apply(const Position& pos) const {
-  const Square pawn_square = pos.squares_of(PAWN, strong_side)[0];
-  if (pawn_square == SQ_NONE || !pawn_rank_plausible(pawn_square)) return SCALE_NO_OPINION;
-  const OrientedView view = oriented_mirrored(strong_side, pawn_square);
-  const Square wp = view(pawn_square);
-  if (rank_of(wp) >= RANK_5 && file_of(wp) != FILE_A) return SCALE_NO_OPINION;
-  const bool wins = probe_kpk(view(pos.king_square(strong_side)), wp, view(pos.king_square(weak_side)),
-                              view.side_to_move(pos));
-  return wins ? SCALE_NO_OPINION : SCALE_ZERO;
+  const std::optional<KpkVerdict> kpk = kpk_verdict(pos, strong_side);
+  if (!kpk || (rank_of(kpk->pawn) >= RANK_5 && file_of(kpk->pawn) != FILE_A)) return SCALE_NO_OPINION;
+  return kpk->wins ? SCALE_NO_OPINION : SCALE_ZERO;
 }

@@ -5,7 +5,6 @@
 #include "board/position.h"
 #include "eval/endgame_view.h"
 #include "eval/endgames.h"
-#include "eval/kpk.h"
 
 namespace {
 
@@ -77,14 +76,9 @@ Value Endgame<KBNK>::apply(const Position& pos) const {
 // Exact by the bitbase; a won position is worth more the further the pawn is.
 template <>
 Value Endgame<KPK>::apply(const Position& pos) const {
-  const Square pawn_square = pos.squares_of(PAWN, strong_side)[0];
-  if (pawn_square == SQ_NONE || !pawn_rank_plausible(pawn_square)) return VALUE_DRAW;
-  const OrientedView view = oriented_mirrored(strong_side, pawn_square);
-  const Square pawn = view(pawn_square);
-  if (!probe_kpk(view(pos.king_square(strong_side)), pawn, view(pos.king_square(weak_side)),
-                 view.side_to_move(pos)))
-    return VALUE_DRAW;
-  const Value result = VALUE_SURE_WIN + PAWN_EG + Value(rank_of(pawn));
+  const std::optional<KpkVerdict> kpk = kpk_verdict(pos, strong_side);
+  if (!kpk || !kpk->wins) return VALUE_DRAW;
+  const Value result = VALUE_SURE_WIN + PAWN_EG + Value(rank_of(kpk->pawn));
   return for_side_to_move(strong_side, pos, result);
 }
 
