@@ -3,13 +3,13 @@
 #include "search/book.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 
 #include "board/bitboard.h"
+#include "core/clock.h"
+#include "core/console.h"
 #include "moves/movegen.h"
 #include "search/polyglot_random.h"
-#include "core/console.h"
 
 namespace {
 
@@ -62,11 +62,6 @@ Move legal_move_for(const Position& pos, std::uint16_t book_move) {
       return m;
   }
   return MOVE_NONE;
-}
-
-std::uint64_t wall_clock_ms() {
-  using namespace std::chrono;
-  return std::uint64_t(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace
@@ -175,7 +170,7 @@ Move Book::probe(const Position& pos, const std::string& file_name, bool pick_be
 Book& engine_book() {
   static Book* const book = [] {
     static Book instance;
-    instance.skip_random(wall_clock_ms() % 10000);
+    instance.skip_random(std::uint64_t(wall_clock_ms()) % 10000);
     return &instance;
   }();
   return *book;

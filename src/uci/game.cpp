@@ -1,12 +1,12 @@
 // The board commands of the command loop.
 #include "uci/game.h"
 
-#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "moves/movegen.h"
 #include "moves/notation.h"
@@ -14,11 +14,6 @@
 namespace {
 
 const char* const BORDER = "\n+---+---+---+---+---+---+---+---+\n";
-
-std::int64_t now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Plays the remaining words as moves, each into a new record of the line's
 // history; the first word that is not a legal move ends the list.
