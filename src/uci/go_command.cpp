@@ -1,32 +1,11 @@
 #include "uci/go_command.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "moves/notation.h"
-
-namespace {
-
-// The leading integer of a word, saturated at the int range; nothing when the
-// word does not begin with one.
-std::optional<int> leading_int(std::string_view word) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < word.size() && (word[i] == '+' || word[i] == '-')) negative = word[i++] == '-';
-  const std::size_t first_digit = i;
-  std::int64_t magnitude = 0;
-  for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i)
-    magnitude = std::min<std::int64_t>(magnitude * 10 + (word[i] - '0'), std::int64_t(INT_MAX) + 1);
-  if (i == first_digit) return std::nullopt;
-  const std::int64_t value = negative ? -magnitude : std::min<std::int64_t>(magnitude, INT_MAX);
-  return int(value);
-}
-
-}  // namespace
+#include "uci/options.h"
 
 GoRequest parse_go(std::istream& words, const Position& pos) {
   GoRequest request;

@@ -21,19 +21,18 @@ int read_number(const EngineOption& option) {
 
 }  // namespace
 
-int parse_option_int(std::string_view text) {
+std::optional<int> leading_int(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  // Accumulate as a negative number so INT_MIN is representable; clamp on overflow.
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 - (text[i] - '0');
-    if (value < -static_cast<long long>(INT_MAX) - 1) value = -static_cast<long long>(INT_MAX) - 1;
-  }
-  if (!negative) value = std::min(-value, static_cast<long long>(INT_MAX));
-  return int(value);
+  const std::size_t first_digit = i;
+  // The magnitude stops growing at INT_MAX + 1, which is INT_MIN's.
+  long long magnitude = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    magnitude = std::min(magnitude * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
+  if (i == first_digit) return std::nullopt;
+  return int(negative ? -magnitude : std::min(magnitude, static_cast<long long>(INT_MAX)));
 }
 
 bool EngineOption::set_value(const std::string& text) {

@@ -116,9 +116,14 @@ class OptionTable {
 
 extern OptionTable options;
 
-// Decimal reading used for spin values: leading blanks and a sign allowed,
-// stops at the first non-digit, no digits gives 0; saturates at the int range.
-int parse_option_int(std::string_view text);
+// The decimal number a text begins with: leading blanks and a sign allowed,
+// reading stops at the first non-digit, saturated at the int range; nothing
+// when no digit follows. The one number reader of the command loop (option
+// values, "go" parameters, bench arguments).
+std::optional<int> leading_int(std::string_view text);
+
+// Decimal reading used for spin values: leading_int, with 0 for no digits.
+inline int parse_option_int(std::string_view text) { return leading_int(text).value_or(0); }
 
 int option_int(std::string_view name);
 bool option_bool(std::string_view name);
