@@ -1,5 +1,7 @@
 // The main search thread's driver: depth 1, 2, ... with aspiration windows,
 // MultiPV lines, the info lines, the search log and the clock decisions.
+// Depths here are whole plies (the iteration number, as "info depth"
+// prints it); the search is given them times ONE_PLY.
 #include <algorithm>
 #include <cstdlib>
 

@@ -54,17 +54,23 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
   SearchThread& thread = thread_pool.threads[pos.thread_id()];
   thread.publish_nodes(pos.nodes_searched());
 
-  // 1. and 2.
+  // 1. and 2. Initialise; a drawn position and the end of the frame stack
+  // score as a draw (repetitions are left to the main search). Depths here
+  // are half-plies, 0 at the first quiescence ply and one ply less at each
+  // level: quiet checks are tried down to QS_DEPTH_CHECKS (the first two
+  // plies), captures down to QS_DEPTH_RECAPTURES, and recaptures only below.
   f->current_move = f->best_move = MOVE_NONE;
   f->ply = (f - 1)->ply + 1;
   const Value old_alpha = alpha;
   if (is_draw(pos, true) || f->ply > MAX_SEARCH_PLY) return VALUE_DRAW;
 
-  // 3. The depth this node's result is stored with.
+  // 3. The depth this node's result is stored with: entries with checks
+  // searched count as deeper than those without.
   const bool in_check = pos.in_check();
   const Depth tt_depth = in_check || depth >= QS_DEPTH_CHECKS ? QS_DEPTH_CHECKS : QS_DEPTH_NO_CHECKS;
 
-  // 4. Transposition table.
+  // 4. Transposition table: an entry of that depth or deeper answers a
+  // non-PV node at once.
   TTData entry{};
   const Key key = pos.key();
   const TTEntry* slot = TT.probe(key, entry);
@@ -74,7 +80,8 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
     return from_table_value(entry.value, f->ply);
   }
 
-  // 5. Stand pat.
+  // 5. Stand pat: out of check, the side to move may decline every capture,
+  // so the static evaluation is a lower bound.
   Value best_value, futility_base, static_eval, margin;
   bool enough_material;
   if (in_check) {
@@ -99,7 +106,8 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
     enough_material = pos.non_pawn_material(pos.side_to_move()) > ENOUGH_MATERIAL;
   }
 
-  // 6. and 7. The moves.
+  // 6. and 7. The moves the depth allows (see 1.), or every evasion in
+  // check.
   MoveSelector selector(pos, tt_move, depth, search_history, move_to((f - 1)->current_move));
   const CheckContext ci(pos);
   const Color us = pos.side_to_move();
@@ -110,7 +118,8 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
     const bool gives_check = pos.gives_check(m, ci);
 
     if constexpr (!PV) {
-      // Futility.
+      // Futility: a capture that cannot lift the evaluation to beta even
+      // with the captured piece's value is skipped.
       if (!in_check && !gives_check && m != tt_move && enough_material && !is_promotion(m) &&
           !(kind_of(pos.piece_on(move_from(m))) == PAWN &&
             !(PASSER_SPAN[us][move_to(m)] & pos.pieces(PAWN, opposite(us))))) {
@@ -123,7 +132,8 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
         if (futility_base < beta && depth < DEPTH_ZERO && pos.see(m) <= 0) continue;
       }
 
-      // Losing exchanges.
+      // Losing exchanges: a capture that loses material, and in check a
+      // quiet evasion that does while no mate is in sight, are skipped.
       const bool evasion_prunable = in_check && best_value > VALUE_MATED_THRESHOLD &&
                                     (is_castling(m) || (pos.is_empty(move_to(m)) && !is_en_passant(m))) &&
                                     !pos.can_castle((WHITE_KINGSIDE | WHITE_QUEENSIDE) << us);
@@ -151,10 +161,10 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
     }
   }
 
-  // 8. Mated.
+  // 8. Mated: in check with no move that helps.
   if (in_check && best_value == -VALUE_INFINITE) return mated_in(f->ply);
 
-  // 9. Store.
+  // 9. Store the result for the next visit.
   const Bound bound = best_value <= old_alpha ? BOUND_UPPER : best_value < beta ? BOUND_EXACT : BOUND_LOWER;
   const Move stored_move = best_value <= old_alpha ? MOVE_NONE : f->best_move;
   TT.store(key, to_table_value(best_value, f->ply), bound, tt_depth, stored_move, f->static_eval, margin);

@@ -1,6 +1,13 @@
 // The main search: a fail-soft principal-variation search with PV and
 // non-PV node kinds compiled separately, the root as a PV node with its own
 // rules, and the move loop shared with other threads at a split point.
+//
+// Depths. `depth` and every Depth value are in half-plies (ONE_PLY = 2), so
+// that an extension or reduction can be half a ply; the thresholds named in
+// search/search_tables.h are half-plies too, and so are the bare numbers
+// compared with depth below (each says what it is in plies). The frame's
+// ply, the null move's reduction factor r and the move counts are whole
+// plies and moves.
 #include "search/search.h"
 
 #include <algorithm>
@@ -106,7 +113,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     // easy-move test search that split): every worker skips that move.
     excluded = f->excluded_move;
   } else {
-    // 1. Initialise.
+    // 1. Initialise: this node's ply, and the frames of the children, which
+    // must not inherit an exclusion, a null-move ban or killers of another
+    // part of the tree.
     f->ply = (f - 1)->ply + 1;
     if (PV && f->ply > thread.deepest_ply.load(std::memory_order_relaxed))
       thread.deepest_ply.store(f->ply, std::memory_order_relaxed);
@@ -117,17 +126,21 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     (f + 2)->killers[0] = (f + 2)->killers[1] = MOVE_NONE;
 
     if constexpr (!ROOT) {
-      // 2. Stop, draw and the ply limit.
+      // 2. Stop, draw and the ply limit: an abandoned search, a drawn
+      // position and the end of the frame stack all score as a draw.
       if (signals.stop.load(std::memory_order_relaxed) || is_draw(pos, false) || f->ply > MAX_SEARCH_PLY)
         return VALUE_DRAW;
 
-      // 3. Mate-distance pruning.
+      // 3. Mate-distance pruning: no line through here can mate sooner than
+      // a mate already found closer to the root, so the window shrinks to
+      // what can still matter.
       alpha = std::max(mated_in(f->ply), alpha);
       beta = std::min(mate_in(f->ply + 1), beta);
       if (alpha >= beta) return alpha;
     }
 
-    // 4. Transposition table.
+    // 4. Transposition table: a deep enough entry answers a non-PV node at
+    // once (a PV node only with an exact one), and its move is tried first.
     excluded = f->excluded_move;
     pos_key = excluded ? pos.key() ^ ZOBRIST_EXCLUSION : pos.key();
     slot = TT.probe(pos_key, entry);
@@ -148,7 +161,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       }
     }
 
-    // 5. Static evaluation.
+    // 5. Static evaluation, taken from the table when it is there; at
+    // non-PV nodes an entry's bound refines it for the pruning steps.
     Value refined_value;
     if (in_check) {
       f->static_eval = f->eval_margin = VALUE_NONE;
@@ -169,7 +183,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       refined_value = f->static_eval;
     }
 
-    // 6. Gains of the previous quiet move.
+    // 6. Gains of the previous quiet move: how much it changed the
+    // evaluation, which futility pruning later expects of similar moves.
     {
       const Move m = (f - 1)->current_move;
       if (m != MOVE_NULL && (f - 1)->static_eval != VALUE_NONE && f->static_eval != VALUE_NONE &&
@@ -183,7 +198,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       const Color us = pos.side_to_move();
       const bool beta_not_mate = std::abs(beta) < VALUE_MATE_THRESHOLD;
 
-      // 7. Razoring.
+      // 7. Razoring (below 4 plies): far below beta with no table move, a
+      // quiescence search decides whether anything can still reach beta.
       if (depth < RAZORING_DEPTH && !in_check && refined_value + razor_margin(depth) < beta &&
           tt_move == MOVE_NONE && beta_not_mate && no_pawn_on_seventh(pos)) {
         const Value rbeta = beta - razor_margin(depth);
@@ -191,16 +207,20 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         if (v < rbeta) return v;
       }
 
-      // 8. Static null-move cut.
+      // 8. Static null-move cut (below 4 plies): far enough above beta that
+      // the opponent is unlikely to catch up in so few plies.
       if (!f->skip_null_move && depth < RAZORING_DEPTH && !in_check &&
           refined_value - futility_margin(depth, 0) >= beta && beta_not_mate && pos.non_pawn_material(us))
         return refined_value - futility_margin(depth, 0);
 
-      // 9. Null move, with verification and threat detection.
+      // 9. Null move (above 1 ply), with verification and threat detection:
+      // if passing still keeps us above beta, the node can be pruned; a
+      // deep one (6 plies and more) is verified by a reduced search, and a
+      // failed one tells which threat the opponent has.
       if (!f->skip_null_move && depth > ONE_PLY && !in_check && refined_value >= beta && beta_not_mate &&
           pos.non_pawn_material(us)) {
         f->current_move = MOVE_NULL;
-        int r = depth <= 9 ? 3 : 3 + depth / 8;
+        int r = depth <= 9 ? 3 : 3 + depth / 8;  // in plies; depth 9 is 4.5 plies
         if (refined_value - PAWN_MG > beta) ++r;
 
         NullMoveBackup backup;
@@ -215,7 +235,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
         if (null_value >= beta) {
           if (null_value >= VALUE_MATE_THRESHOLD) null_value = beta;  // no unproven mate
-          if (depth < 12) return null_value;
+          if (depth < 12) return null_value;  // below 6 plies, unverified
           f->skip_null_move = 1;
           const Value v = search<NON_PV_NODE, false>(pos, f, alpha, beta, nd);
           f->skip_null_move = 0;
@@ -228,7 +248,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         }
       }
 
-      // 10. Probcut.
+      // 10. Probcut (from 5 plies): a capture that beats beta by a margin at
+      // a depth 4 plies shallower will very likely beat beta here too.
       if (depth >= RAZORING_DEPTH + ONE_PLY && !in_check && !excluded && !f->skip_null_move && beta_not_mate) {
         const Value rbeta = beta + 200;
         const Depth rdepth = depth - RAZORING_DEPTH;
@@ -248,7 +269,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       }
     }
 
-    // 11. Internal iterative deepening.
+    // 11. Internal iterative deepening: without a table move, a shallower
+    // search of this node finds one, since a good first move makes the
+    // move loop far cheaper.
     if (tt_move == MOVE_NONE && depth >= IID_MIN_DEPTH[kind_index(NT)] &&
         (PV || (!in_check && f->static_eval + IID_EVAL_MARGIN >= beta))) {
       f->skip_null_move = 1;
@@ -264,7 +287,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
                     slot && (entry.bound & BOUND_LOWER) && entry.depth >= depth - 3 * ONE_PLY;
   }
 
-  // 12. Move loop set-up.
+  // 12. Move loop set-up: the move selector (a split node's is shared), the
+  // check information and the futility base of this node.
   std::optional<MoveSelector> own_selector;
   if constexpr (!SP) own_selector.emplace(pos, tt_move, depth, search_history, f->killers, f->static_eval,
                                           PV ? -VALUE_INFINITE : beta);
@@ -277,7 +301,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
   if constexpr (SP) sp->lock.lock();
 
-  // 13. The moves.
+  // 13. The moves, until one fails high, the search stops or a split node
+  // further up is cut off.
   Move move;
   while (best_value < beta && !cutoff_in_chain(thread) && !signals.stop.load(std::memory_order_relaxed) &&
          (move = selector.next_move()) != MOVE_NONE) {
@@ -308,7 +333,11 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     const bool gives_check = pos.gives_check(move, ci);
     const Piece mover = pos.piece_on(move_from(move));
 
-    // Dangerous moves and extensions.
+    // Dangerous moves and extensions: checks, pawn moves to the seventh rank
+    // or that make a passed pawn, and the capture into a pawn ending are
+    // neither pruned nor reduced, since their value lies beyond the horizon.
+    // PV nodes extend them a ply; elsewhere a check is extended half a ply
+    // unless it gives away material.
     bool dangerous = false;
     Depth ext = 0;
     if (gives_check) {
@@ -332,7 +361,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       ext = PV ? ONE_PLY : 0;
     }
 
-    // Singular extension.
+    // Singular extension: when every other move fails clearly below the
+    // table move's value, the table move is the only good one and is
+    // searched a ply deeper.
     if (!SP && singular_node && ext == 0 && move == tt_move && pos.legal_given_pins(move, ci.pinned)) {
       const Value tt_value = from_table_value(entry.value, f->ply);
       if (std::abs(tt_value) < VALUE_SURE_WIN) {
@@ -349,7 +380,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
     const Depth new_depth = depth - ONE_PLY + ext;
 
-    // Futility and move-count pruning.
+    // Futility and move-count pruning: late quiet moves at shallow depth,
+    // and quiet moves whose best expected gain cannot lift the evaluation
+    // to beta, are skipped.
     if (!PV && !capture && !dangerous && move != tt_move && !is_castling(move) && !in_check &&
         (best_value > VALUE_MATED_THRESHOLD || best_value == -VALUE_INFINITE)) {
       bool prune = false;
@@ -360,6 +393,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         const Depth predicted = new_depth - reduction(false, depth, move_count);
         const Value futility_value = futility_base + futility_margin(predicted, move_count) +
                                      search_history.gain(mover, move_to(move));
+        // A losing exchange is not worth a search below 2 plies.
         if (futility_value < beta || (predicted < 4 && pos.see_quick(move) < 0)) prune = true;
       }
       if (prune) {
@@ -385,7 +419,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
     if constexpr (SP) alpha = sp->alpha.load(std::memory_order_relaxed);
 
-    // Late-move reduction, then the null-window and full-window searches.
+    // Late-move reduction (from 3.5 plies), then the null-window and
+    // full-window searches: a late quiet move is first searched shallower,
+    // and again at full depth only if it surprises.
     Value v = -VALUE_INFINITE;
     bool do_full;
     if (depth >= 7 && !capture && !dangerous && !is_castling(move) && move != f->killers[0] &&
@@ -450,7 +486,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
   // A split node returns with its lock held; the caller finishes the split.
   if constexpr (SP) return best_value;
 
-  // 14. After the loop.
+  // 14. After the loop: mate or stalemate when no move was legal, then the
+  // table entry and, after a quiet fail high, the killers and the history.
   if (move_count == 0) return excluded ? old_alpha : in_check ? mated_in(f->ply) : VALUE_DRAW;
   if (best_value == -VALUE_INFINITE) best_value = alpha;
   if (signals.stop.load(std::memory_order_relaxed) || cutoff_in_chain(thread)) return best_value;

@@ -1,6 +1,6 @@
 // Depth- and move-count-indexed tables of the main search, computed once at
-// start-up, and the small margin functions read from them. Depths are in
-// half-plies.
+// start-up, and the small margin functions read from them. Every depth here
+// is in half-plies (ONE_PLY = 2); the comments give them in plies.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,10 @@
 
 // ---------------------------------------------------------------- constants
 
-constexpr Depth RAZORING_DEPTH = 8;
-constexpr Depth THREAT_TEST_DEPTH = 10;
-constexpr Depth IID_MIN_DEPTH[2] = {10, 16};       // [PV, non-PV]
-constexpr Depth SINGULAR_MIN_DEPTH[2] = {12, 16};  // [PV, non-PV]
+constexpr Depth RAZORING_DEPTH = 8;                // 4 plies: razoring and the static null-move cut below it
+constexpr Depth THREAT_TEST_DEPTH = 10;            // 5 plies: a failed null move's threat test below it
+constexpr Depth IID_MIN_DEPTH[2] = {10, 16};       // [PV, non-PV]: 5 and 8 plies
+constexpr Depth SINGULAR_MIN_DEPTH[2] = {12, 16};  // [PV, non-PV]: 6 and 8 plies
 constexpr Value IID_EVAL_MARGIN = 256;
 // Root moves this far below the best count as clearly worse (easy-move
 // test, skill handicap).
@@ -21,9 +21,9 @@ constexpr Value QUICK_MOVE_MARGIN = 336;
 
 // ---------------------------------------------------------------- tables
 
-extern std::int8_t REDUCTIONS[2][64][64];  // [PV, non-PV][depth in plies][move count]
-extern int FUTILITY_MARGINS[16][64];       // [depth 1..15][move count]
-extern int MOVE_COUNT_LIMITS[32];          // [depth]
+extern std::int8_t REDUCTIONS[2][64][64];  // [PV, non-PV][depth in plies][move count]; half-plies
+extern int FUTILITY_MARGINS[16][64];       // [depth in half-plies 1..15][move count]
+extern int MOVE_COUNT_LIMITS[32];          // [depth in half-plies]
 
 // ---------------------------------------------------------------- functions
 
