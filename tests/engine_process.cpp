@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -35,8 +36,13 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// Child side: wire the pipes to fds 0-2 and become the engine.
-[[noreturn]] void exec_engine(const Pipe& in, const Pipe& out, const Pipe& err, char* const argv[]) {
+// Child side: wire the pipes to fds 0-2, set the limit, and become the engine.
+[[noreturn]] void exec_engine(const Pipe& in, const Pipe& out, const Pipe& err, char* const argv[],
+                              std::size_t address_space_limit) {
+  if (address_space_limit != 0) {
+    const rlimit limit{address_space_limit, address_space_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
   dup2(in.read_end, STDIN_FILENO);
   dup2(out.write_end, STDOUT_FILENO);
   dup2(err.write_end, STDERR_FILENO);
@@ -97,7 +103,8 @@ EngineCommandLine::EngineCommandLine(const std::vector<std::string>& args) : wor
   argv.push_back(nullptr);
 }
 
-EngineRun run_engine(std::string_view input, const std::vector<std::string>& args, int time_limit_ms) {
+EngineRun run_engine(std::string_view input, const std::vector<std::string>& args, int time_limit_ms,
+                     std::size_t address_space_limit) {
   // A child that exits before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
 
@@ -108,7 +115,7 @@ EngineRun run_engine(std::string_view input, const std::vector<std::string>& arg
   if (!open_pipe(in) || !open_pipe(out) || !open_pipe(err)) return run;
   const long long deadline = now_ms() + time_limit_ms;
   const pid_t pid = fork();
-  if (pid == 0) exec_engine(in, out, err, command.argv.data());
+  if (pid == 0) exec_engine(in, out, err, command.argv.data(), address_space_limit);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);

@@ -4,6 +4,7 @@
 // hang fails the test instead of blocking the suite.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,18 @@ struct EngineRun {
 };
 
 // Starts BRUNVOLT_BINARY with `args` (no shell), writes `input` to its
-// standard input and then closes it.
+// standard input and then closes it. A non-zero address_space_limit (bytes)
+// caps the engine's address space, for tests of failed allocations.
 EngineRun run_engine(std::string_view input, const std::vector<std::string>& args = {},
-                     int time_limit_ms = 60000);
+                     int time_limit_ms = 60000, std::size_t address_space_limit = 0);
+
+// The sanitizers' shadow memory cannot live under an address-space limit,
+// so the tests that set one skip sanitized builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool SANITIZED_BUILD = true;
+#else
+inline constexpr bool SANITIZED_BUILD = false;
+#endif
 
 // The engine's command line: BRUNVOLT_BINARY, then `args`. The pointers
 // of `argv` point into `words`.

@@ -3,10 +3,7 @@
 // a change made during a search waits until that search has answered.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -145,37 +142,21 @@ TEST_F(TableSettings, ChangesDuringASearchWaitForItsAnswer) {
   EXPECT_FALSE(start_position_in_table(state));
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;  // their shadow memory cannot live under an address-space limit
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // Under a 2 GB address-space limit a 4096 MB table cannot be had: the
 // engine says so before "readyok" and still searches, with the old table.
 TEST(TableSettingsSession, AFailedAllocationIsReportedAtOnceAndTheOldTableKept) {
-  if (SANITIZED) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
-  const std::string out_file = ::testing::TempDir() + "brunvolt_table_settings_" + std::to_string(getpid()) + ".out";
-  const std::string command = "printf 'setoption name Hash value 4096\\nisready\\ngo depth 3\\n' | (ulimit -v 2000000; "
-                              "timeout 30 " BRUNVOLT_BINARY ") >" + out_file;
-  const int status = std::system(("sh -c \"" + command + "\"").c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-
-  std::string out;
-  if (std::FILE* f = std::fopen(out_file.c_str(), "r")) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, f)) out += buffer;
-    std::fclose(f);
-  }
-  std::remove(out_file.c_str());
+  if (SANITIZED_BUILD) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
+  const EngineRun run =
+      run_engine("setoption name Hash value 4096\nisready\ngo depth 3\n", {}, 30000, std::size_t(2000) << 20);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 0);
   // The end of the input stops the search at once, so it may answer
   // before its first iteration.
   const std::string expected = std::string(BANNER) +
                                "info string Failed to allocate 4096MB for transposition table; the previous table "
                                "is kept.\nreadyok\n";
-  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
-  EXPECT_NE(out.find("\nbestmove "), std::string::npos) << out;
+  EXPECT_EQ(run.out.substr(0, expected.size()), expected) << run.out;
+  EXPECT_NE(run.out.find("\nbestmove "), std::string::npos) << run.out;
 }
 
 }  // namespace
