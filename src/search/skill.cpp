@@ -22,7 +22,7 @@ Move pick_skill_move(const SearchState& s) {
   const int weakness = 120 - 2 * s.skill_level;
 
   int best = -1;
-  std::int64_t best_s = 0;
+  std::int64_t best_handicapped = 0;
   for (int i = 0; i < n; ++i) {
     if (i > 0 && root_moves[i - 1].score > root_moves[i].score + QUICK_MOVE_MARGIN) break;
     const std::uint32_t r = std::uint32_t(generator.rand());
@@ -31,10 +31,10 @@ Move pick_skill_move(const SearchState& s) {
     const std::int64_t sum = std::int64_t(top - score) * weakness + std::int64_t(variance) * (r % weakness);
     // Floor division: the sum is never negative once the lines are
     // sorted, but an unsorted list must not turn it into a huge bonus.
-    const std::int64_t s = score + (sum >= 0 ? sum / 128 : -((-sum + 127) / 128));
-    if (best < 0 || s > best_s) {
+    const std::int64_t handicapped = score + (sum >= 0 ? sum / 128 : -((-sum + 127) / 128));
+    if (best < 0 || handicapped > best_handicapped) {
       best = i;
-      best_s = s;
+      best_handicapped = handicapped;
     }
   }
   return root_moves[best].pv[0];
