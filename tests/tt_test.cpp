@@ -267,12 +267,16 @@ TEST(TranspositionTable, ClearingInSharesEmptiesEveryBucket) {
   }
 }
 
-TEST(TranspositionTable, MateScoresAreStoredAsDistanceFromThePosition) {
+TEST(TranspositionTable, MateAndTablebaseScoresAreStoredAsDistanceFromThePosition) {
   EXPECT_EQ(to_table_value(29990, 6), 29996);
   EXPECT_EQ(from_table_value(29996, 4), 29992);
   EXPECT_EQ(to_table_value(-29990, 6), -29996);
   EXPECT_EQ(from_table_value(-29996, 4), -29992);
-  for (const Value v : {29899, -29899, 0, 1500, -15000})
+  // Tablebase scores, VALUE_TB_WIN - ply, down to the one found at ply 100.
+  EXPECT_EQ(to_table_value(29699, 6), 29705);
+  EXPECT_EQ(from_table_value(29705, 4), 29701);
+  EXPECT_EQ(to_table_value(-29699, 6), -29705);
+  for (const Value v : {29698, -29698, 0, 1500, -15000})
     for (const int ply : {0, 1, 50, 100}) {
       EXPECT_EQ(to_table_value(v, ply), v);
       EXPECT_EQ(from_table_value(v, ply), v);
@@ -281,7 +285,8 @@ TEST(TranspositionTable, MateScoresAreStoredAsDistanceFromThePosition) {
   TranspositionTable tt;
   ASSERT_TRUE(tt.set_size(0));
   for (int ply = 0; ply <= MAX_SEARCH_PLY; ++ply)
-    for (const Value v : {mate_in(ply + 1), mated_in(ply), Value(VALUE_MATE_THRESHOLD), Value(VALUE_MATED_THRESHOLD)}) {
+    for (const Value v : {mate_in(ply + 1), mated_in(ply), Value(VALUE_MATE_THRESHOLD), Value(VALUE_MATED_THRESHOLD),
+                          VALUE_TB_WIN - ply, -VALUE_TB_WIN + ply}) {
       const Key key = make_key(0x4000 + ply, ply);
       tt.store(key, to_table_value(v, ply), BOUND_EXACT, 4, MOVE_NONE, 0, 0);
       bool found;

@@ -86,6 +86,10 @@ constexpr Value VALUE_INFINITE = 30001;
 constexpr Value VALUE_NONE = 30002;
 constexpr Value VALUE_MATE_THRESHOLD = VALUE_MATE - MAX_SEARCH_PLY;
 constexpr Value VALUE_MATED_THRESHOLD = -VALUE_MATE + MAX_SEARCH_PLY;
+// A tablebase win found at ply p scores VALUE_TB_WIN - p: above every
+// evaluation of a position with 7 pieces or fewer, below the mate band.
+constexpr Value VALUE_TB_WIN = VALUE_MATE_THRESHOLD - 1 - MAX_SEARCH_PLY;
+constexpr Value VALUE_TB_WIN_IN_MAX_PLY = VALUE_TB_WIN - MAX_SEARCH_PLY;
 
 constexpr Value PAWN_MG = 198, PAWN_EG = 258;
 constexpr Value KNIGHT_MG = 817, KNIGHT_EG = 846;

@@ -111,14 +111,14 @@ extern TranspositionTable TT;
 
 // ---------------------------------------------------------------- value conversion
 
-// Mate scores are stored as the distance to mate from the stored position,
-// so that they stay right when the position is reached at another ply.
+// Mate and tablebase scores are stored as the distance from the stored
+// position, so that they stay right when it is reached at another ply.
 constexpr Value to_table_value(Value v, int ply) {
-  return v >= VALUE_MATE_THRESHOLD ? v + ply : v <= VALUE_MATED_THRESHOLD ? v - ply : v;
+  return v >= VALUE_TB_WIN_IN_MAX_PLY ? v + ply : v <= -VALUE_TB_WIN_IN_MAX_PLY ? v - ply : v;
 }
 
 constexpr Value from_table_value(Value v, int ply) {
-  return v >= VALUE_MATE_THRESHOLD ? v - ply : v <= VALUE_MATED_THRESHOLD ? v + ply : v;
+  return v >= VALUE_TB_WIN_IN_MAX_PLY ? v - ply : v <= -VALUE_TB_WIN_IN_MAX_PLY ? v + ply : v;
 }
 
 // Whether a non-PV node at this depth may return the entry's value: the entry
