@@ -4,7 +4,8 @@
 // The harness keeps each input fast and self-contained: every "go" searches
 // depth 1 (its other words stay, so clocks, node limits, "ponder",
 // "infinite" and "searchmoves" are still read), "perft" counts at most 3
-// plies, "Hash" stays small, and the options that name files are never set.
+// plies, "Hash" stays small, and the options that name files or folders are
+// never set.
 // A search may still run while the following lines are handled, as it would
 // under a GUI; the input ends with "stop", which waits for it.
 #include <algorithm>
@@ -76,7 +77,8 @@ std::string tame(const std::string& line) {
     std::size_t i = 2;
     for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
     name = lower(name);
-    if (name == "book file" || name == "search log filename" || name == "use search log") return "";
+    if (name == "book file" || name == "search log filename" || name == "use search log" || name == "syzygypath")
+      return "";
     if (name == "hash") return "setoption name Hash value " + std::string(i + 1 < words.size() ? "8" : "4");
   }
   return line;

@@ -26,7 +26,8 @@ std::string all_fields(const SearchSettings& s) {
          text(s.tables.threads) + " " + text(s.tables.clear_hash) + " | " + text(s.split.min_split_depth) + " " +
          text(s.split.max_threads_per_split_point) + " " + text(s.split.use_sleeping_threads) + " | " +
          text(s.multi_pv) + " " + text(s.skill_level) + " | " + text(s.book.own_book) + " " + s.book.file + " " +
-         text(s.book.best_move) + " | " + text(log.enabled) + " " + log.file_name;
+         text(s.book.best_move) + " | " + text(log.enabled) + " " + log.file_name + " | " +
+         text(s.tablebases.probe_depth) + " " + text(s.tablebases.rule50) + " " + text(s.tablebases.probe_limit);
 }
 
 TEST(EngineSettings, DefaultOptionsGiveTheDefaultRecord) {
@@ -98,6 +99,16 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
        [](const SearchSettings& s) { return text(s.log_settings().enabled); }, "1"},
       {"setoption name Search Log Filename value run 2.txt", log_file, "run 2.txt"},
       {"setoption name Search Log Filename value", log_file, "run 2.txt"},  // no value: ignored by a string
+#if BRUNVOLT_SYZYGY
+      {"setoption name SyzygyProbeDepth value 4", [](const SearchSettings& s) { return text(s.tablebases.probe_depth); },
+       "4"},
+      {"setoption name Syzygy50MoveRule value false", [](const SearchSettings& s) { return text(s.tablebases.rule50); },
+       "0"},
+      {"setoption name SyzygyProbeLimit value 8", [](const SearchSettings& s) { return text(s.tablebases.probe_limit); },
+       "7"},
+      {"setoption name SyzygyProbeLimit value 5", [](const SearchSettings& s) { return text(s.tablebases.probe_limit); },
+       "5"},
+#endif
       {"setoption name Hash value 64", [](const SearchSettings& s) { return text(s.tables.hash_mb); }, "64"},
       {"setoption name Threads value 2", [](const SearchSettings& s) { return text(s.tables.threads); }, "2"},
   };

@@ -63,6 +63,12 @@ std::string expected_uci_reply() {
          "option name Minimum Thinking Time type spin default 20 min 0 max 5000\n"
          "option name UCI_Chess960 type check default false\n"
          "option name UCI_AnalyseMode type check default false\n"
+#if BRUNVOLT_SYZYGY
+         "option name SyzygyPath type string default <empty>\n"
+         "option name SyzygyProbeDepth type spin default 1 min 1 max 100\n"
+         "option name Syzygy50MoveRule type check default true\n"
+         "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
+#endif
          "uciok\n";
 }
 

@@ -26,6 +26,9 @@
 #include "search/search_state.h"
 #include "search/search_tables.h"
 #include "search/tt.h"
+#if BRUNVOLT_SYZYGY
+#include "search/tablebases.h"
+#endif
 #include "threads/signals.h"
 #include "threads/thread_pool.h"
 
@@ -76,6 +79,26 @@ void update_root_move(SearchState& s, Position& pos, Move move, Value v, Value a
     r->score = -VALUE_INFINITE;
   }
 }
+
+#if BRUNVOLT_SYZYGY
+// The node's tablebase result, stored deeper than the node (nothing deeper
+// can change it) with the static evaluation that later visits read from the
+// entry when they do not probe (a non-zero fifty-move counter, less depth).
+Value store_tablebase_value(const Position& pos, ThreadTables& tables, const SearchFrame* f, Depth depth, Key pos_key,
+                            const TTData* entry, TablebaseResult wdl) {
+  const TablebaseValue tb = tablebase_value(wdl, f->ply, tb_limits.rule50);
+  Value eval = VALUE_NONE, margin = VALUE_NONE;
+  if (entry) {
+    eval = entry->static_eval;
+    margin = entry->static_eval_margin;
+  } else if (!pos.in_check()) {
+    eval = evaluate_position(pos, tables, margin);
+  }
+  const Depth stored_depth = std::min(depth + 6 * ONE_PLY, MAX_SEARCH_PLY * ONE_PLY);
+  TT.store(pos_key, to_table_value(tb.value, f->ply), tb.bound, stored_depth, MOVE_NONE, eval, margin);
+  return tb.value;
+}
+#endif
 
 }  // namespace
 
@@ -159,6 +182,15 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         if (v >= beta && tt_move != MOVE_NONE && !pos.capture_or_promotion(tt_move)) update_killers(f, tt_move);
         return v;
       }
+#if BRUNVOLT_SYZYGY
+      // 4b. Tablebases: a position they know ends the node with its result,
+      // a bound for a win or a loss, whose distance they do not give.
+      TablebaseResult wdl;
+      if (!excluded && tablebase_probe_wanted(pos, depth) && probe_wdl(pos, wdl)) {
+        thread.count_tb_hit();
+        return store_tablebase_value(pos, thread.tables, f, depth, pos_key, slot ? &entry : nullptr, wdl);
+      }
+#endif
     }
 
     // 5. Static evaluation, taken from the table when it is there; at

@@ -26,8 +26,11 @@ void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value 
   const std::uint64_t nodes = s.root.nodes_searched();
   const std::uint64_t nps = elapsed > 0 ? nodes * 1000 / std::uint64_t(elapsed) : 0;
   int sel_depth = 0;
-  for (int t = 0; t < thread_pool.thread_count; ++t)
+  std::uint64_t tb_hits = 0;
+  for (int t = 0; t < thread_pool.thread_count; ++t) {
     sel_depth = std::max(sel_depth, thread_pool.threads[t].deepest_ply.load(std::memory_order_relaxed));
+    tb_hits += thread_pool.threads[t].tb_hits.load(std::memory_order_relaxed);
+  }
 
   const RootMove& r = s.root_moves[i];
   std::string line = "info depth ";
@@ -40,6 +43,10 @@ void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value 
   line += std::to_string(nodes);
   line += " nps ";
   line += std::to_string(nps);
+  if (tb_hits) {
+    line += " tbhits ";
+    line += std::to_string(tb_hits);
+  }
   line += " time ";
   line += std::to_string(elapsed);
   line += " multipv ";

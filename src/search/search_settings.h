@@ -33,6 +33,14 @@ struct BookSettings {
   bool best_move = false;  // prefer the heaviest entry
 };
 
+// What the search probes in the endgame tablebases (with the engine built
+// with them); the command loop opens the tables when their folders are set.
+struct TablebaseSettings {
+  int probe_depth = 1;  // plies left to search, at the largest piece count probed
+  bool rule50 = true;   // a win or loss beyond the fifty-move rule counts as a draw
+  int probe_limit = 7;  // positions with more pieces are not probed
+};
+
 struct SearchLogSettings {
   bool enabled = false;
   std::string file_name = "SearchLog.txt";
@@ -50,6 +58,7 @@ struct SearchSettings {
   int multi_pv = 1;
   int skill_level = 20;  // below 20 the engine plays weaker on purpose
   BookSettings book;
+  TablebaseSettings tablebases;
   SearchLogSource search_log;  // none: no log
 
   SearchLogSettings log_settings() const { return search_log ? search_log() : SearchLogSettings{}; }

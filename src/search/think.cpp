@@ -16,6 +16,9 @@
 #include "search/search_tables.h"
 #include "search/time_budget.h"
 #include "search/tt.h"
+#if BRUNVOLT_SYZYGY
+#include "search/tablebases.h"
+#endif
 #include "threads/signals.h"
 #include "threads/table_settings.h"
 #include "threads/thread_pool.h"
@@ -62,10 +65,19 @@ void think() {
     none.pv = {MOVE_NONE, MOVE_NONE};
     s.root_moves.push_back(none);
   } else if (!try_book_move(s)) {
+    const SearchSettings& settings = s.settings;
+    std::uint64_t root_tb_hits = 0;
+#if BRUNVOLT_SYZYGY
+    // Only the moves that keep the tables' best result are searched. Ranked
+    // here, before the other threads search: the root probe may open a
+    // table, which is not safe beside other probes.
+    set_tablebase_limits(settings.tablebases.probe_limit, settings.tablebases.probe_depth, settings.tablebases.rule50);
+    root_tb_hits = rank_root_moves(s.root, s.root_moves);
+#endif
+
     // The search's settings, threads and timer. The table and the threads
     // were sized when their options were set, off the clock
     // (threads/table_settings.h).
-    const SearchSettings& settings = s.settings;
     set_evaluation_weights(s.root.side_to_move(), settings.eval);
 
     thread_pool.max_threads_per_split_point = settings.split.max_threads_per_split_point;
@@ -86,6 +98,7 @@ void think() {
       t.deepest_ply = 0;
       t.node_base = 0;
       t.published_nodes = 0;
+      t.tb_hits = i == 0 ? root_tb_hits : 0;
       t.wake_cond.notify_all();
     }
     set_timer_period(timer_period(s));

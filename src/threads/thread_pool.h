@@ -62,11 +62,15 @@ struct SearchThread {
   // thread's flags nearby are read by the other threads.
   alignas(64) std::atomic<std::uint64_t> published_nodes{0};
   std::int64_t node_base = 0;
-  char padding[64 - sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t)];
+  // Tablebase probes that answered in this search; read for the info lines.
+  std::atomic<std::uint64_t> tb_hits{0};
+  char padding[64 - 2 * sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t)];
 
   void publish_nodes(std::uint64_t position_nodes) {
     published_nodes.store(std::uint64_t(node_base) + position_nodes, std::memory_order_relaxed);
   }
+  // Only the thread itself counts, so a load and a store suffice.
+  void count_tb_hit() { tb_hits.store(tb_hits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 };
 
 struct ThreadPool {

@@ -13,6 +13,9 @@
 #include "uci/go_command.h"
 #include "uci/identification.h"
 #include "uci/options.h"
+#if BRUNVOLT_SYZYGY
+#include "search/tablebases.h"
+#endif
 
 // ---------------------------------------------------------------- commands
 
@@ -93,6 +96,22 @@ void key_command(LoopState& state, std::istringstream&) {
   send_text(out.str());
 }
 
+#if BRUNVOLT_SYZYGY
+// New tablebase folders: a running search ends first, since the tables it
+// probes are replaced; then every table is opened here, before the next
+// search can probe.
+void open_tablebases_at(const std::string& path) {
+  if (main_thread_searching()) stop_search();
+  if (const std::optional<int> found = open_tablebases(path))
+    send_line("info string Found " + std::to_string(*found) + " tablebases in " + path);
+}
+
+bool same_option_name(std::string_view a, std::string_view b) {
+  const CaseInsensitiveLess less;
+  return !less(a, b) && !less(b, a);
+}
+#endif
+
 // setoption name <name words> [value <value words>]: both parts are joined
 // with single blanks; no value presses a button by assigning "true".
 void setoption_command(LoopState&, std::istringstream& words) {
@@ -112,6 +131,11 @@ void setoption_command(LoopState&, std::istringstream& words) {
   // The table and the threads are sized here, before the next "readyok",
   // rather than on the clock of the next search.
   if (is_table_option(name)) request_table_options();
+#if BRUNVOLT_SYZYGY
+  // A value the option took (also the one it had) opens the tables again.
+  if (same_option_name(name, OPTION_SYZYGY_PATH) && !value.empty() && options.read_text(OPTION_SYZYGY_PATH) == value)
+    open_tablebases_at(value);
+#endif
 }
 
 void uci_command(LoopState&, std::istringstream&) {

@@ -35,6 +35,12 @@ SearchSettings read_engine_settings(const OptionTable& table) {
   s.book.file = table.read_text(OPTION_BOOK_FILE);
   s.book.best_move = table.read_bool(OPTION_BEST_BOOK_MOVE);
 
+#if BRUNVOLT_SYZYGY
+  s.tablebases.probe_depth = table.read_int(OPTION_SYZYGY_PROBE_DEPTH);
+  s.tablebases.rule50 = table.read_bool(OPTION_SYZYGY_50_MOVE_RULE);
+  s.tablebases.probe_limit = table.read_int(OPTION_SYZYGY_PROBE_LIMIT);
+#endif
+
   const OptionTable* const source = &table;
   s.search_log = [source] {
     return SearchLogSettings{source->read_bool(OPTION_USE_SEARCH_LOG), source->read_text(OPTION_SEARCH_LOG_FILENAME)};

@@ -107,6 +107,12 @@ OptionTable::OptionTable(int processors) {
   add(OPTION_MINIMUM_THINKING_TIME, spin_option(20, 0, 5000));
   add(OPTION_UCI_CHESS960, check_option(false));
   add(OPTION_UCI_ANALYSE_MODE, check_option(false));
+#if BRUNVOLT_SYZYGY
+  add(OPTION_SYZYGY_PATH, string_option("<empty>"));
+  add(OPTION_SYZYGY_PROBE_DEPTH, spin_option(1, 1, 100));
+  add(OPTION_SYZYGY_50_MOVE_RULE, check_option(true));
+  add(OPTION_SYZYGY_PROBE_LIMIT, spin_option(7, 0, 7));
+#endif
 }
 
 void OptionTable::add(const std::string& name, EngineOption option) {

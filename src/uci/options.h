@@ -46,6 +46,11 @@ inline constexpr char OPTION_EMERGENCY_MOVE_TIME[] = "Emergency Move Time";
 inline constexpr char OPTION_MINIMUM_THINKING_TIME[] = "Minimum Thinking Time";
 inline constexpr char OPTION_UCI_CHESS960[] = "UCI_Chess960";
 inline constexpr char OPTION_UCI_ANALYSE_MODE[] = "UCI_AnalyseMode";
+// Offered when the engine is built with tablebases.
+inline constexpr char OPTION_SYZYGY_PATH[] = "SyzygyPath";
+inline constexpr char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
+inline constexpr char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
+inline constexpr char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
 
 // ---------------------------------------------------------------- types
 
@@ -78,8 +83,9 @@ struct CaseInsensitiveLess {
 class OptionTable {
  public:
   OptionTable() = default;
-  // The engine's 27 options with their defaults; "Threads" and "Min Split
-  // Depth" follow the given processor count.
+  // The engine's 27 options with their defaults, then the four tablebase
+  // options when the engine is built with tablebases; "Threads" and "Min
+  // Split Depth" follow the given processor count.
   explicit OptionTable(int online_processors);
   OptionTable(const OptionTable&) = delete;
   OptionTable& operator=(const OptionTable&) = delete;

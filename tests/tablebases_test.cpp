@@ -1,0 +1,275 @@
+// Endgame tablebases: the scores the search gives their results, and the
+// built engine on the 3- and 4-piece tables in ../shared/syzygy: moves that
+// keep the tables' result, the fifty-move rule, MultiPV and "searchmoves"
+// within the kept moves, "tbhits", the answers to bad folders and files, and
+// an engine whose tables are off searching exactly as before.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "engine_session.h"
+
+#if BRUNVOLT_SYZYGY
+#include "search/tablebases.h"
+
+namespace {
+
+const std::string TABLES = std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
+
+#define SKIP_WITHOUT_TABLES()                                                             \
+  if (!std::filesystem::exists(TABLES + "/KQvK.rtbw")) GTEST_SKIP() << "no tablebases in " << TABLES
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string value_after(const std::string& line, const std::string& key) {
+  const std::vector<std::string> w = words_of(line);
+  for (std::size_t i = 0; i + 1 < w.size(); ++i)
+    if (w[i] == key) return w[i + 1];
+  return "";
+}
+
+// The lines the engine answers, waiting for the end of each "go" and for
+// each "isready" (so a "setoption" answers before the next command).
+std::vector<std::string> session(const std::vector<std::string>& commands) {
+  EngineSession engine;
+  std::vector<std::string> out;
+  for (const std::string& command : commands) {
+    engine.send(command);
+    const char* end = command.rfind("go", 0) == 0 ? "bestmove" : command == "isready" ? "readyok" : nullptr;
+    if (!end) continue;
+    const auto lines = engine.read_until(end, 60000);
+    EXPECT_TRUE(lines.has_value()) << "no answer to " << command;
+    if (!lines) break;
+    for (const std::string& l : *lines)
+      if (l + "\n" != BANNER) out.push_back(l);
+  }
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  return out;
+}
+
+std::vector<std::string> with_tables(const std::vector<std::string>& commands) {
+  std::vector<std::string> all{"setoption name SyzygyPath value " + TABLES, "isready"};
+  all.insert(all.end(), commands.begin(), commands.end());
+  return all;
+}
+
+std::string bestmove_of(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines)
+    if (l.rfind("bestmove", 0) == 0) return value_after(l, "bestmove");
+  return "";
+}
+
+// The first moves of the lines printed at the deepest depth.
+std::set<std::string> last_depth_moves(const std::vector<std::string>& lines) {
+  std::string depth;
+  std::set<std::string> moves;
+  for (const std::string& l : lines) {
+    if (l.rfind("info depth", 0) != 0 || l.find(" pv ") == std::string::npos) continue;
+    if (value_after(l, "depth") != depth) moves.clear();
+    depth = value_after(l, "depth");
+    moves.insert(value_after(l, "pv"));
+  }
+  return moves;
+}
+
+// ---------------------------------------------------------------- scores
+
+TEST(TablebaseValue, WinsAndLossesAreBoundsByPlyAndTheFiftyMoveRuleDraws) {
+  struct Case {
+    TablebaseResult result;
+    int ply;
+    bool rule50;
+    Value value;
+    Bound bound;
+  } const cases[] = {
+      {WDL_WIN, 1, true, 29798, BOUND_LOWER},
+      {WDL_WIN, 100, false, 29699, BOUND_LOWER},
+      {WDL_LOSS, 7, true, -29792, BOUND_UPPER},
+      {WDL_DRAW, 3, true, 0, BOUND_EXACT},
+      {WDL_DRAW, 3, false, 0, BOUND_EXACT},
+      {WDL_CURSED_WIN, 5, true, 1, BOUND_EXACT},
+      {WDL_CURSED_WIN, 5, false, 29794, BOUND_LOWER},
+      {WDL_BLESSED_LOSS, 5, true, -1, BOUND_EXACT},
+      {WDL_BLESSED_LOSS, 5, false, -29794, BOUND_UPPER},
+  };
+  for (const Case& c : cases) {
+    const TablebaseValue v = tablebase_value(c.result, c.ply, c.rule50);
+    EXPECT_EQ(v.value, c.value) << c.result << " at ply " << c.ply;
+    EXPECT_EQ(v.bound, c.bound) << c.result << " at ply " << c.ply;
+  }
+  // Between every evaluation and the mate band, and kept by the table's
+  // ply conversion: found at ply 9, read back at ply 3.
+  EXPECT_EQ(VALUE_TB_WIN, 29799);
+  EXPECT_EQ(from_table_value(to_table_value(VALUE_TB_WIN - 9, 9), 3), VALUE_TB_WIN - 3);
+  EXPECT_EQ(from_table_value(to_table_value(-VALUE_TB_WIN + 9, 9), 3), -VALUE_TB_WIN + 3);
+}
+
+// ---------------------------------------------------------------- moves
+
+TEST(TablebaseSearch, ShortSearchesKeepTheTablesResult) {
+  SKIP_WITHOUT_TABLES();
+  struct Case {
+    const char* fen;
+    std::set<std::string> keeping;  // the moves that keep the result, by the prober
+  } const cases[] = {
+      // Drawn defences that a short search without the tables loses.
+      {"k7/8/1Q6/3r4/8/8/7K/8 b - - 0 1", {"d5h5"}},
+      {"8/6n1/8/8/8/4R3/k4K2/8 b - - 0 1", {"g7f5"}},
+      {"6n1/8/8/8/8/8/2R4K/5k2 b - - 0 1", {"g8h6", "g8e7"}},
+      {"8/3K4/8/3k4/8/p7/8/3N4 w - - 0 1", {"d1c3"}},
+      // Wins that it throws away.
+      {"8/8/3K2R1/8/3p4/8/8/3k4 w - - 0 1", {"d6c5", "d6d5", "d6e5"}},
+      {"3K4/8/6p1/8/8/8/6k1/7R w - - 0 1", {"h1h6", "h1h7", "h1h8"}},
+      // Only the king step wins the pawn ending.
+      {"8/8/8/4k3/8/8/3PK3/8 w - - 0 1", {"e2e3"}},
+      // After 86 plies without a capture or pawn move only one of the 18
+      // winning queen and king moves still wins within the fifty moves.
+      {"8/8/8/4k3/8/8/8/3QK3 w - - 86 1", {"d1d7"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> out = session(with_tables({"position fen " + std::string(c.fen), "go depth 6"}));
+    EXPECT_EQ(c.keeping.count(bestmove_of(out)), 1u) << c.fen << ": " << bestmove_of(out);
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const std::string& l) {
+      return l.rfind("info depth", 0) == 0 && !value_after(l, "tbhits").empty();
+    })) << c.fen;
+  }
+}
+
+TEST(TablebaseSearch, TheFiftyMoveRuleMultiPvAndSearchMovesWorkWithinTheKeptMoves) {
+  SKIP_WITHOUT_TABLES();
+  const std::string fen85 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 85 1";
+  const std::string fen86 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 86 1";
+
+  // Five moves still win after 85 plies: MultiPV shows those five.
+  std::vector<std::string> out = session(with_tables({"setoption name MultiPV value 8", fen85, "go depth 5"}));
+  EXPECT_EQ(last_depth_moves(out), (std::set<std::string>{"e1d2", "e1e2", "e1f2", "d1d7", "d1d8"}));
+
+  // After 86 one; with the rule off every win counts, the queen's three
+  // losing steps into the king's reach do not.
+  out = session(with_tables({"setoption name MultiPV value 3", fen86, "go depth 5"}));
+  EXPECT_EQ(last_depth_moves(out), (std::set<std::string>{"d1d7"}));
+  out = session(with_tables(
+      {"setoption name MultiPV value 30", "setoption name Syzygy50MoveRule value false", fen86, "go depth 5"}));
+  const std::set<std::string> all_wins = last_depth_moves(out);
+  EXPECT_EQ(all_wins.size(), 18u);
+  for (const char* drawn : {"d1d4", "d1d5", "d1d6"}) EXPECT_EQ(all_wins.count(drawn), 0u) << drawn;
+
+  // "searchmoves": the best result among the moves named.
+  out = session(with_tables({fen85, "go depth 5 searchmoves d1a1 d1d8"}));
+  EXPECT_EQ(bestmove_of(out), "d1d8");
+  out = session(with_tables({fen85, "go depth 5 searchmoves d1a1 d1b1"}));
+  const std::string drawn = bestmove_of(out);
+  EXPECT_TRUE(drawn == "d1a1" || drawn == "d1b1") << drawn;
+}
+
+// ---------------------------------------------------------------- folders and files
+
+TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
+  SKIP_WITHOUT_TABLES();
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("brunvolt-tb-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "empty");
+  fs::create_directories(dir / "header");
+  fs::create_directories(dir / "length");
+  const auto copy = [&](const fs::path& to) {
+    fs::copy_file(TABLES + "/KQvK.rtbw", to);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+  };
+  copy(dir / "header" / "KQvK.rtbw");
+  {
+    std::fstream f(dir / "header" / "KQvK.rtbw", std::ios::in | std::ios::out | std::ios::binary);
+    f.write("XXXX", 4);
+  }
+  copy(dir / "length" / "KQvK.rtbw");
+  fs::resize_file(dir / "length" / "KQvK.rtbw", 100);
+
+  const std::string d = dir.string();
+  const std::string input = "setoption name SyzygyPath value " + d + "/none\n"
+                            "setoption name SyzygyPath value " + d + "/empty\n"
+                            "setoption name SyzygyPath value " + d + "/header\n"
+                            "setoption name SyzygyPath value " + d + "/length\n"
+                            "setoption name SyzygyPath value :\n"
+                            "setoption name SyzygyPath value " + d + "/header:" + TABLES + ":\n"
+                            "setoption name SyzygyPath value <empty>\n"
+                            "setoption name SyzygyPath value " + TABLES + "\n"
+                            "isready\n";
+  const EngineRun run = run_engine(input);
+  fs::remove_all(dir);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, std::string(BANNER) +
+                         "info string Found 0 tablebases in " + d + "/none\n"
+                         "info string Found 0 tablebases in " + d + "/empty\n"
+                         "info string Found 0 tablebases in " + d + "/header\n"
+                         "info string Incomplete tablebase file KQvK..rtbw\n"
+                         "info string Found 0 tablebases in " + d + "/length\n"
+                         "info string Found 0 tablebases in :\n"
+                         "info string Found 34 tablebases in " + d + "/header:" + TABLES + ":\n"
+                         "info string Found 35 tablebases in " + TABLES + "\n"
+                         "readyok\n");
+}
+
+TEST(TablebaseFolders, SettingThePathEndsARunningSearchFirst) {
+  SKIP_WITHOUT_TABLES();
+  EngineSession engine;
+  engine.send("position startpos");
+  engine.send("go infinite");
+  engine.read_for(200);
+  engine.send("setoption name SyzygyPath value " + TABLES);
+  const auto lines = engine.read_until("info string Found", 10000);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 2u);
+  EXPECT_EQ(lines->back(), "info string Found 35 tablebases in " + TABLES);
+  EXPECT_EQ((*lines)[lines->size() - 2].rfind("bestmove", 0), 0u) << (*lines)[lines->size() - 2];
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+// ---------------------------------------------------------------- tables off
+
+TEST(TablebaseFolders, TablesSwitchedOffSearchExactlyAsWithout) {
+  SKIP_WITHOUT_TABLES();
+  const std::vector<std::string> searches = {
+      "setoption name Threads value 1",
+      "position fen 8/8/3K2R1/8/3p4/8/8/3k4 w - - 0 1", "go depth 10",
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 8"};
+  std::vector<std::string> toggled = with_tables({"setoption name SyzygyPath value <empty>", "isready"});
+  toggled.insert(toggled.end(), searches.begin(), searches.end());
+
+  // Depth, nodes and line of each iteration, and the moves played.
+  const auto signature = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> s;
+    for (const std::string& l : lines) {
+      if (l == "info string Found 35 tablebases in " + TABLES) continue;  // the tables before "<empty>"
+      EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
+      if (l.rfind("info depth", 0) == 0 && l.find(" nodes ") != std::string::npos)
+        s.push_back(value_after(l, "depth") + " " + value_after(l, "nodes") + l.substr(l.find(" pv ")));
+      else if (l.rfind("bestmove", 0) == 0)
+        s.push_back(l);
+      else if (l != "readyok")
+        ADD_FAILURE() << "unexpected line: " << l;
+    }
+    return s;
+  };
+  const std::vector<std::string> before = signature(session(searches));
+  const std::vector<std::string> after = signature(session(toggled));
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(std::count_if(before.begin(), before.end(), [](const std::string& l) { return l.rfind("bestmove", 0) == 0; }),
+            2);
+}
+
+}  // namespace
+#endif
