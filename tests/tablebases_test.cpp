@@ -148,6 +148,22 @@ TEST(TablebaseSearch, ShortSearchesKeepTheTablesResult) {
   }
 }
 
+TEST(TablebaseSearch, ACaptureIntoTheTablesScoresTheirWin) {
+  SKIP_WITHOUT_TABLES();
+  // Five pieces, beyond the root filter: the queen takes the pawn into a
+  // won queen against rook ending, which the search finds in the tables
+  // right after the capture (ply 2: VALUE_TB_WIN - 2 is 15048 centipawns).
+  // Without them a search to depth 20 prefers Qe5+ at about +7.
+  const std::vector<std::string> out =
+      session(with_tables({"position fen 8/4k3/3r4/5Q2/5p2/K7/8/8 w - - 0 1", "go depth 8"}));
+  EXPECT_EQ(bestmove_of(out), "f5f4");
+  std::string last_info;
+  for (const std::string& l : out)
+    if (l.rfind("info depth", 0) == 0) last_info = l;
+  EXPECT_EQ(value_after(last_info, "score") + " " + value_after(last_info, "cp"), "cp 15048") << last_info;
+  EXPECT_FALSE(value_after(last_info, "tbhits").empty()) << last_info;
+}
+
 TEST(TablebaseSearch, TheFiftyMoveRuleMultiPvAndSearchMovesWorkWithinTheKeptMoves) {
   SKIP_WITHOUT_TABLES();
   const std::string fen85 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 85 1";
