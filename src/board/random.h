@@ -11,6 +11,11 @@ class RandomGenerator {
   RandomGenerator() {
     for (int i = 0; i < 73; ++i) rand();
   }
+  // A stream of its own for each seed (the data generator's games); the
+  // default stream above is not one of them.
+  explicit RandomGenerator(std::uint64_t seed) : b(seed), c(seed), d(seed) {
+    for (int i = 0; i < 73; ++i) rand();
+  }
 
   std::uint64_t rand() {
     const std::uint64_t e = a - std::rotl(b, 7);

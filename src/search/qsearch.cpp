@@ -8,6 +8,7 @@
 #include "moves/move_selector.h"
 #include "moves/movegen.h"
 #include "search/search.h"
+#include "search/search_state.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 
@@ -62,7 +63,8 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
   f->current_move = f->best_move = MOVE_NONE;
   f->ply = (f - 1)->ply + 1;
   const Value old_alpha = alpha;
-  if (is_draw(pos, true) || f->ply > MAX_SEARCH_PLY) return VALUE_DRAW;
+  if (thread.exact_node_limit_reached(pos.nodes_searched()) || is_draw(pos, true) || f->ply > MAX_SEARCH_PLY)
+    return VALUE_DRAW;
 
   // 3. The depth this node's result is stored with: entries with checks
   // searched count as deeper than those without.

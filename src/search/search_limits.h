@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // An int that the command loop may change while the search threads read it
 // ("ponderhit" clears `ponder` during a search). Copies take the value.
@@ -34,7 +35,11 @@ struct SearchLimits {
   int max_nodes = 0;
   int infinite = 0;     // search until "stop"
   SharedInt ponder;     // ponder search; cleared by "ponderhit"
+  // Stops the search inside it, at the node that reaches this count (0 =
+  // none). Not a UCI limit: the data generator needs searches that end at
+  // the same node on every run, which the timer's check cannot give.
+  std::uint64_t exact_nodes = 0;
 
   // Depth, time, node and infinite limits switch the clock-based stop rules off.
-  bool fixed_limit() const { return max_depth || max_time || max_nodes || infinite; }
+  bool fixed_limit() const { return max_depth || max_time || max_nodes || infinite || exact_nodes; }
 };

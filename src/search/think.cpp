@@ -99,6 +99,7 @@ void think() {
       t.node_base = 0;
       t.published_nodes = 0;
       t.tb_hits = i == 0 ? root_tb_hits : 0;
+      t.exact_node_limit = i == 0 ? s.limits.exact_nodes : 0;
       t.wake_cond.notify_all();
     }
     set_timer_period(timer_period(s));

@@ -15,6 +15,7 @@
 #include "core/work_shares.h"
 #include "eval/thread_tables.h"
 #include "search/search_state.h"
+#include "threads/signals.h"
 #include "threads/split_point.h"
 
 class Position;
@@ -64,13 +65,25 @@ struct SearchThread {
   std::int64_t node_base = 0;
   // Tablebase probes that answered in this search; read for the info lines.
   std::atomic<std::uint64_t> tb_hits{0};
-  char padding[64 - 2 * sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t)];
+  // The exact node limit of the search (SearchLimits::exact_nodes, 0 =
+  // none), on the same line since it is read at every node too. Set by
+  // think for the main thread; the data generator that asks for it
+  // searches with one thread.
+  std::uint64_t exact_node_limit = 0;
+  char padding[64 - 2 * sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t) - sizeof(std::uint64_t)];
 
   void publish_nodes(std::uint64_t position_nodes) {
     published_nodes.store(std::uint64_t(node_base) + position_nodes, std::memory_order_relaxed);
   }
   // Only the thread itself counts, so a load and a store suffice.
   void count_tb_hit() { tb_hits.store(tb_hits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  // True, with the stop signal set, once the position has made as many
+  // moves as the exact node limit allows.
+  bool exact_node_limit_reached(std::uint64_t position_nodes) {
+    if (!exact_node_limit || position_nodes < exact_node_limit) return false;
+    signals.stop.store(true, std::memory_order_relaxed);
+    return true;
+  }
 };
 
 struct ThreadPool {

@@ -11,6 +11,7 @@
 #include "uci/bench_plan.h"
 #include "uci/command_loop.h"
 #include "uci/engine_settings.h"
+#include "uci/datagen.h"
 #include "uci/identification.h"
 
 namespace {
@@ -41,6 +42,8 @@ int main(int argc, char* argv[]) {
     command_loop();
   } else if (std::string_view(argv[1]) == "bench") {
     status = benchmark(argc, argv);
+  } else if (std::string_view(argv[1]) == "datagen") {
+    status = datagen_command(argc, argv);
   } else {
     std::cerr << BENCH_USAGE << std::endl;
   }

@@ -1,0 +1,212 @@
+#include "uci/datagen.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+
+#include "board/position.h"
+#include "board/random.h"
+#include "core/clock.h"
+#include "moves/movegen.h"
+#include "search/root_moves.h"
+#include "search/search_state.h"
+#include "search/tt.h"
+#include "threads/thread_pool.h"
+#include "uci/engine_settings.h"
+#include "uci/options.h"
+#include "uci/training_data.h"
+
+namespace {
+
+bool read_count(const char* text, std::uint64_t& out) {
+  if (!text || *text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno || *end) return false;
+  out = v;
+  return true;
+}
+
+// The FEN part of an openings line: up to a ';' (EPD operations), trimmed.
+std::string fen_of_line(const std::string& line) {
+  std::string fen = line.substr(0, line.find(';'));
+  while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\r' || fen.back() == '\t')) fen.pop_back();
+  return fen;
+}
+
+struct GameRecorder {
+  std::vector<TrainingRecord> records;
+  int white_win_streak = 0, black_win_streak = 0;
+};
+
+enum class GameEnd { ONGOING, WHITE_WINS, BLACK_WINS, DRAW };
+
+// The game's end as the board or the adjudication rules see it after the
+// side to move's search returned `score` (its own point of view).
+GameEnd adjudicate(GameRecorder& g, Color stm, Value score) {
+  if (std::abs(score) >= VALUE_SURE_WIN) return (score > 0) == (stm == WHITE) ? GameEnd::WHITE_WINS : GameEnd::BLACK_WINS;
+  const Value white_score = stm == WHITE ? score : -score;
+  g.white_win_streak = white_score >= DATAGEN_WIN_SCORE ? g.white_win_streak + 1 : 0;
+  g.black_win_streak = white_score <= -DATAGEN_WIN_SCORE ? g.black_win_streak + 1 : 0;
+  if (g.white_win_streak >= DATAGEN_WIN_PLIES) return GameEnd::WHITE_WINS;
+  if (g.black_win_streak >= DATAGEN_WIN_PLIES) return GameEnd::BLACK_WINS;
+  return GameEnd::ONGOING;
+}
+
+int legal_moves(const Position& pos, ScoredMove* list) { return int(generate<GEN_LEGAL>(pos, list) - list); }
+
+// Plays one game from a random opening line and random plies; appends its
+// records to `out`. Returns false when the opening led nowhere playable
+// (the caller then draws another).
+bool play_game(const DatagenPlan& plan, const SearchSettings& settings, RandomGenerator& rng,
+               std::vector<TrainingRecord>& out) {
+  Position pos;
+  const std::string& fen = plan.openings[rng.rand() % plan.openings.size()];
+  if (!pos.set_from_fen(fen, false)) return false;
+  pos.set_thread_id(0);
+  std::deque<PositionState> states;
+  ScoredMove list[MAX_MOVES];
+
+  auto play = [&](Move m) {
+    states.emplace_back();
+    const CheckContext ci(pos);
+    pos.make_move(m, states.back(), ci, pos.gives_check(m, ci));
+  };
+
+  for (int i = 0; i < DATAGEN_RANDOM_PLIES; ++i) {
+    const int n = legal_moves(pos, list);
+    if (n == 0) return false;
+    play(list[rng.rand() % std::uint64_t(n)].move);
+  }
+  if (legal_moves(pos, list) == 0 || is_draw(pos, false)) return false;
+
+  TT.clear();
+  GameRecorder g;
+  SearchLimits search_limits;
+  search_limits.exact_nodes = plan.nodes;
+  GameEnd end = GameEnd::ONGOING;
+
+  for (int ply = 0; end == GameEnd::ONGOING; ++ply) {
+    if (legal_moves(pos, list) == 0) {
+      end = !pos.in_check() ? GameEnd::DRAW : pos.side_to_move() == WHITE ? GameEnd::BLACK_WINS : GameEnd::WHITE_WINS;
+      break;
+    }
+    if (is_draw(pos, false) || ply >= DATAGEN_MAX_PLIES) {
+      end = GameEnd::DRAW;
+      break;
+    }
+    start_search(pos, search_limits, {}, settings, false);
+    const RootMove& answer = main_search().root_moves[0];
+    const Move best = answer.pv[0];
+    const Value score = answer.score;
+    if (best == MOVE_NONE) return false;  // cannot happen with legal moves; keeps the loop finite
+
+    // Quiet positions only: the network learns what standing pat sees.
+    if (score > -VALUE_INFINITE && std::abs(score) < VALUE_SURE_WIN && !pos.in_check() &&
+        !pos.capture_or_promotion(best))
+      g.records.push_back(make_training_record(pos, score, ply, best));
+
+    if (score > -VALUE_INFINITE) end = adjudicate(g, pos.side_to_move(), score);
+    play(best);
+  }
+
+  const std::uint8_t result = end == GameEnd::WHITE_WINS   ? RESULT_WHITE_WINS
+                              : end == GameEnd::BLACK_WINS ? RESULT_BLACK_WINS
+                                                           : RESULT_DRAW;
+  for (TrainingRecord& r : g.records) r.result = result;
+  out.insert(out.end(), g.records.begin(), g.records.end());
+  return true;
+}
+
+}  // namespace
+
+DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
+  DatagenPlan plan;
+  if (argc != 7) {
+    plan.error = DATAGEN_USAGE;
+    return plan;
+  }
+  std::uint64_t games = 0;
+  if (!read_count(argv[2], games) || games == 0 || games > 100000000) {
+    plan.error = "datagen: the number of games must be 1 to 100000000";
+    return plan;
+  }
+  plan.games = int(games);
+  if (!read_count(argv[3], plan.nodes) || plan.nodes < 100) {
+    plan.error = "datagen: the nodes per move must be at least 100";
+    return plan;
+  }
+  if (!read_count(argv[4], plan.seed)) {
+    plan.error = "datagen: the seed must be a non-negative integer";
+    return plan;
+  }
+  std::ifstream in(argv[5]);
+  if (!in) {
+    plan.error = std::string("datagen: cannot open openings file ") + argv[5];
+    return plan;
+  }
+  std::string line;
+  Position probe;
+  while (std::getline(in, line)) {
+    const std::string fen = fen_of_line(line);
+    if (!fen.empty() && probe.set_from_fen(fen, false)) plan.openings.push_back(fen);
+  }
+  if (plan.openings.empty()) {
+    plan.error = std::string("datagen: no usable position in ") + argv[5];
+    return plan;
+  }
+  plan.output = argv[6];
+  return plan;
+}
+
+int run_datagen(const DatagenPlan& plan) {
+  options.set_value(OPTION_HASH, std::to_string(DATAGEN_HASH_MB));
+  options.set_value(OPTION_THREADS, "1");
+  options.set_value(OPTION_OWN_BOOK, "false");
+  request_table_options();
+  const SearchSettings settings = engine_settings();
+
+  const std::string part = plan.output + ".part";
+  std::FILE* file = std::fopen(part.c_str(), "wb");
+  if (!file) {
+    std::cerr << "datagen: cannot write " << part << std::endl;
+    return 1;
+  }
+  RandomGenerator rng(plan.seed);
+  std::vector<TrainingRecord> records;
+  std::uint64_t written = 0;
+  const std::int64_t start = now_ms();
+
+  for (int game = 0; game < plan.games;) {
+    records.clear();
+    if (!play_game(plan, settings, rng, records)) continue;
+    ++game;
+    if (!records.empty() && std::fwrite(records.data(), sizeof(TrainingRecord), records.size(), file) != records.size()) {
+      std::cerr << "datagen: write error on " << part << std::endl;
+      std::fclose(file);
+      return 1;
+    }
+    written += records.size();
+    if (game % 10 == 0 || game == plan.games)
+      std::cerr << "datagen: seed " << plan.seed << " games " << game << "/" << plan.games << " positions " << written
+                << " seconds " << (now_ms() - start) / 1000 << std::endl;
+  }
+  if (std::fclose(file) != 0 || std::rename(part.c_str(), plan.output.c_str()) != 0) {
+    std::cerr << "datagen: cannot finish " << plan.output << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+int datagen_command(int argc, const char* const argv[]) {
+  const DatagenPlan plan = make_datagen_plan(argc, argv);
+  if (!plan.error.empty()) {
+    std::cerr << plan.error << std::endl;
+    return 1;
+  }
+  return run_datagen(plan);
+}

@@ -1,0 +1,47 @@
+// "brunvolt datagen": self-play games that write training records (see
+// uci/training_data.h) for the evaluation network's trainer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- constants
+
+constexpr const char* DATAGEN_USAGE =
+    "\nUsage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file>";
+
+// Random legal plies played after the opening line, before the first search.
+constexpr int DATAGEN_RANDOM_PLIES = 4;
+// A game still going after this many plies is scored as a draw.
+constexpr int DATAGEN_MAX_PLIES = 400;
+// Adjudication: a score of at least this (engine units, ~5 pawns) for the
+// same side over DATAGEN_WIN_PLIES plies in a row is a win for that side.
+constexpr int DATAGEN_WIN_SCORE = 1000;
+constexpr int DATAGEN_WIN_PLIES = 4;
+constexpr int DATAGEN_HASH_MB = 16;
+
+// ---------------------------------------------------------------- types
+
+struct DatagenPlan {
+  int games = 0;
+  std::uint64_t nodes = 0;
+  std::uint64_t seed = 0;
+  std::vector<std::string> openings;  // FENs that set up
+  std::string output;
+  std::string error;  // empty when the plan can run
+};
+
+// ---------------------------------------------------------------- functions
+
+// Reads the arguments after "datagen" (argv[2] on). Errors name the fault.
+DatagenPlan make_datagen_plan(int argc, const char* const argv[]);
+
+// Plays the games one after another, one search thread, the table cleared
+// before each game, and writes the records of every finished game to the
+// output file (first as <output>.part, renamed when all games are written).
+// The same plan gives the same bytes. Returns the exit status.
+int run_datagen(const DatagenPlan& plan);
+
+// `brunvolt datagen ...`: the plan, then the run; errors on standard error.
+int datagen_command(int argc, const char* const argv[]);
