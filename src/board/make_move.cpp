@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/position.h"
+#include "eval/nnue_accumulator.h"
 
 namespace {
 
@@ -115,9 +116,31 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     }
   }
 
+  if (nnue_top) {
+    FeatureChanges changes;
+    changes.removed_piece[0] = pc;
+    changes.removed_square[0] = from;
+    changes.added_piece[0] = board[to];
+    changes.added_square[0] = to;
+    changes.added = changes.removed = 1;
+    if (captured != PIECE_TYPE_NONE) {
+      changes.removed_piece[1] = make_piece(them, captured);
+      changes.removed_square[1] = capture_square;
+      changes.removed = 2;
+    }
+    push_accumulator(changes);
+  }
+
   side = them;
   st->psq_score += tempo_after_move_of(us);
   assert(is_ok());
+}
+
+// The child's accumulator from the current one; kept out of line, so the
+// classical evaluation pays one test per move for it.
+void Position::push_accumulator(const FeatureChanges& changes) {
+  update_accumulator(nnue_top[0], nnue_top[1], changes);
+  ++nnue_top;
 }
 
 // Castling, encoded as the king taking its own rook. The state is already
@@ -148,6 +171,19 @@ void Position::make_castling_move(Move m, Key k) {
   st->key = k;
   st->captured_kind = PIECE_TYPE_NONE;
   st->checkers = attackers_to(king_square(them)) & pieces(us);
+  if (nnue_top) {
+    FeatureChanges changes;
+    changes.removed_piece[0] = king;
+    changes.removed_square[0] = king_from;
+    changes.removed_piece[1] = rook;
+    changes.removed_square[1] = rook_from;
+    changes.added_piece[0] = king;
+    changes.added_square[0] = king_to;
+    changes.added_piece[1] = rook;
+    changes.added_square[1] = rook_to;
+    changes.added = changes.removed = 2;
+    push_accumulator(changes);
+  }
   side = them;
   st->psq_score += tempo_after_move_of(us);
   assert(is_ok());
@@ -203,6 +239,7 @@ void Position::unmake_move(Move m) {
     }
   }
   st = st->previous;
+  if (nnue_top) --nnue_top;
   assert(is_ok());
 }
 

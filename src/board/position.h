@@ -10,6 +10,8 @@
 #include "core/types.h"
 
 class Position;
+struct NnueAccumulator;
+struct FeatureChanges;
 
 // The part of the position that make_move saves and restores. The fields from
 // pawn_key to ep_square are the prefix copied into the next state; key,
@@ -141,6 +143,15 @@ class Position {
   int thread_id() const { return owner_thread; }
   void set_thread_id(int id) { owner_thread = id; }
   bool is_chess960() const { return chess960; }
+  // The network's accumulator of the current position, or null when the
+  // position keeps none (the classical evaluation, or a position outside a
+  // search). make_move writes the next entry of the stack it points into and
+  // unmake_move steps back, so the entries above it must be free.
+  NnueAccumulator* accumulator() const { return nnue_top; }
+  // Starts keeping accumulators at `slot`, which the caller has filled for
+  // the current position (a refresh, or a copy of another position's);
+  // null stops. Set-up, flip and copy_for_thread stop it too.
+  void attach_accumulator(NnueAccumulator* slot) { nnue_top = slot; }
   int game_setup_ply() const { return setup_ply; }
 
   // ------------------------------------------------------------ attacks, checks, legality
@@ -201,6 +212,7 @@ class Position {
   void move_piece(Square from, Square to);
   void do_castling(Square king_from, Square rook_from, bool undo);
   void make_castling_move(Move m, Key k);
+  void push_accumulator(const FeatureChanges& changes);
 
   // Set-up helpers: read_fen parses into a cleared object and refuses what
   // may not be used.
@@ -228,6 +240,7 @@ class Position {
   Color side;
   int owner_thread = 0;
   PositionState* st;
+  NnueAccumulator* nnue_top = nullptr;
   bool chess960 = false;
 };
 

@@ -13,6 +13,7 @@
 #include "eval/eval_weights.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
+#include "eval/nnue_evaluate.h"
 #include "eval/pawns.h"
 #include "eval/score_weight.h"
 #include "eval/thread_tables.h"
@@ -99,9 +100,10 @@ Score score_middle_terms(const Position& pos, EvalScratch& ei, Value margins[2])
 
 // ---------------------------------------------------------------- scaling and blending
 
-ScaleFactor scale_factor_of(const Position& pos, const EvalScratch& ei, Score score) {
-  const MaterialInfo& mi = *ei.material;
-  ScaleFactor sf = mi.scale_factor(score_eg(score) > 0 ? WHITE : BLACK, pos);
+}  // namespace
+
+ScaleFactor scale_factor_of(const Position& pos, const MaterialInfo& mi, Color strong) {
+  ScaleFactor sf = mi.scale_factor(strong, pos);
 
   // Opposite-coloured bishops are drawish, and very much so when they are all that is left.
   if (mi.game_phase() < PHASE_MIDDLEGAME && pos.count(BISHOP, WHITE) == 1 && pos.count(BISHOP, BLACK) == 1 &&
@@ -113,6 +115,8 @@ ScaleFactor scale_factor_of(const Position& pos, const EvalScratch& ei, Score sc
   }
   return sf;
 }
+
+namespace {
 
 Value blend(Score score, int phase, ScaleFactor sf) {
   const int ev = score_eg(score) * sf / 64;
@@ -175,7 +179,7 @@ Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin,
   if (w != 0)
     score += weight_score(pack_score((space[WHITE] - space[BLACK]) * w, 0), EVAL_WEIGHTS[WEIGHT_SPACE]);
 
-  const ScaleFactor sf = scale_factor_of(pos, ei, score);
+  const ScaleFactor sf = scale_factor_of(pos, *ei.material, score_eg(score) > 0 ? WHITE : BLACK);
   const int phase = ei.material->game_phase();
   const Value r = blend(score, phase, sf);
   const Value v = round_to_grain(r);
@@ -194,5 +198,6 @@ template Value evaluate_generic<false>(const Position&, ThreadTables&, Value&, E
 template Value evaluate_generic<true>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
 
 Value evaluate_position(const Position& pos, ThreadTables& tables, Value& margin) {
+  if (neural_evaluation_on()) return evaluate_neural(pos, tables, margin);
   return evaluate_generic<false>(pos, tables, margin, nullptr);
 }

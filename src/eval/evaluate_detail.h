@@ -8,6 +8,7 @@
 
 class Position;
 struct ThreadTables;
+class MaterialInfo;
 
 // ---------------------------------------------------------------- types
 
@@ -28,6 +29,11 @@ struct EvalBreakdown {
 // instantiations compute the same value.
 template <bool TRACE>
 Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown* out);
+
+// The factor for the endgame half of the side `strong` (the side the
+// evaluation favours): the material's scale factor, and the damping of
+// opposite-coloured bishops.
+ScaleFactor scale_factor_of(const Position& pos, const MaterialInfo& mi, Color strong);
 
 inline Value evaluate_with_breakdown(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown& out) {
   return evaluate_generic<false>(pos, tables, margin, &out);

@@ -1,0 +1,67 @@
+#include "eval/nnue_evaluate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "board/position.h"
+#include "eval/evaluate_detail.h"
+#include "eval/material.h"
+#include "eval/nnue_accumulator.h"
+#include "eval/nnue_kernels.h"
+#include "eval/thread_tables.h"
+
+namespace {
+
+std::atomic<bool> NEURAL_ON{false};
+const NnueNetwork* ACTIVE = nullptr;  // null: the built-in network
+std::unique_ptr<NnueNetwork> LOADED;  // the network of the chosen file
+
+// Kept below the specialised endgames' sure wins, which must stay the larger.
+constexpr Value NETWORK_VALUE_LIMIT = VALUE_SURE_WIN - 1;
+
+}  // namespace
+
+bool neural_evaluation_on() { return NEURAL_ON.load(std::memory_order_relaxed); }
+void set_neural_evaluation(bool on) { NEURAL_ON.store(on, std::memory_order_relaxed); }
+
+const NnueNetwork& active_network() { return ACTIVE ? *ACTIVE : builtin_network(); }
+
+bool select_network(const std::string& path, std::string& reason) {
+  if (path.empty()) {
+    ACTIVE = nullptr;
+    LOADED.reset();
+    return true;
+  }
+  auto net = std::make_unique<NnueNetwork>();
+  if (!read_network_file(path, *net, reason)) return false;
+  LOADED = std::move(net);
+  ACTIVE = LOADED.get();
+  return true;
+}
+
+Value network_value(const Position& pos) {
+  const NnueAccumulator* acc = pos.accumulator();
+  NnueAccumulator scratch;
+  if (!acc) {
+    refresh_accumulator(pos, scratch);
+    acc = &scratch;
+  }
+  const NnueNetwork& net = active_network();
+  const Color us = pos.side_to_move();
+  const std::int64_t sum =
+      std::int64_t(nnue_output_sum(acc->values[us], acc->values[opposite(us)], net.output_weights)) + net.output_bias;
+  return Value(sum * NNUE_EVAL_SCALE / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
+}
+
+Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) {
+  margin = 0;
+  const MaterialInfo* mi = tables.material_table.probe(pos);
+  if (mi->has_evaluation_function()) return mi->evaluate(pos);
+
+  const Value v = network_value(pos);
+  const Value white_v = pos.side_to_move() == WHITE ? v : -v;
+  const ScaleFactor sf = scale_factor_of(pos, *mi, white_v > 0 ? WHITE : BLACK);
+  const Value scaled = std::clamp(v * sf / SCALE_NORMAL, -NETWORK_VALUE_LIMIT, NETWORK_VALUE_LIMIT);
+  return scaled;
+}

@@ -1,0 +1,34 @@
+// The static evaluation by the network, and which network is in use.
+// "Use Neural Evaluation" switches evaluate_position over to it; "Neural
+// Evaluation File" chooses the network. Both change only while no search
+// runs, so the search threads read them without locks.
+#pragma once
+
+#include <string>
+
+#include "core/types.h"
+#include "eval/nnue_network.h"
+
+class Position;
+struct ThreadTables;
+
+// ---------------------------------------------------------------- functions
+
+bool neural_evaluation_on();
+void set_neural_evaluation(bool on);
+
+// The network in use: the built-in one until a file is chosen.
+const NnueNetwork& active_network();
+// Makes the network of `path` (empty: the built-in one) the one in use.
+// A file that cannot be used keeps the network in use and gives the reason.
+bool select_network(const std::string& path, std::string& reason);
+
+// The network's output for the side to move, in engine units, before any
+// scaling: from the position's accumulator when it has one, else computed
+// from the board.
+Value network_value(const Position& pos);
+
+// The evaluation with the network: the specialised endgame functions keep
+// their values; otherwise the network's value times the material's scale
+// factor for the side it favours, kept below VALUE_SURE_WIN. margin = 0.
+Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin);

@@ -1,0 +1,247 @@
+// The evaluation network: the accumulators kept by make/unmake equal a
+// refresh, the quantised inference agrees with the trainer's floating-point
+// outputs, the kernel builds agree with each other, a position and its
+// colour flip evaluate alike, and a bad network file is refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/random.h"
+#include "eval/nnue_accumulator.h"
+#include "eval/nnue_evaluate.h"
+#include "eval/nnue_kernels.h"
+#include "eval_test_init.h"
+#include "moves/movegen.h"
+#include "uci/bench_plan.h"
+
+namespace {
+
+const std::string NETWORK_FILE = std::string(BRUNVOLT_NETWORK_DIR) + "/brunvolt.nnue";
+const std::string REFERENCE_FILE = std::string(BRUNVOLT_NETWORK_DIR) + "/brunvolt-reference.txt";
+
+// Quantisation (weights rounded to 1/255 and 1/64) moves the output by a
+// few engine units; 2 % of the value plus 12 units (6 % of a pawn) bounds
+// it on the reference positions with room to spare, while a wrong feature,
+// perspective or scale would be off by far more.
+constexpr double FLOAT_TOLERANCE_UNITS = 12.0, FLOAT_TOLERANCE_SHARE = 0.02;
+
+// Positions with castling, en passant and promotions close at hand.
+const char* WALK_FENS[] = {
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+};
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Nnue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_eval_test_engine();
+    std::string reason;
+    ASSERT_TRUE(select_network("", reason));
+  }
+  void TearDown() override { use_nnue_kernels(best_nnue_kernels()); }
+};
+
+bool same_accumulator(const NnueAccumulator& a, const NnueAccumulator& b) {
+  return std::memcmp(a.values, b.values, sizeof a.values) == 0;
+}
+
+TEST_F(Nnue, BuiltInNetworkIsTheCommittedFile) {
+  const std::string bytes = read_bytes(NETWORK_FILE);
+  auto net = std::make_unique<NnueNetwork>();
+  std::string reason;
+  ASSERT_TRUE(read_network(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), *net, reason))
+      << reason;
+  EXPECT_EQ(std::memcmp(net.get(), &builtin_network(), sizeof(NnueNetwork)), 0);
+}
+
+// Random lines of moves, unmoves and null moves; after each step the
+// position's accumulator must equal one computed from the board.
+TEST_F(Nnue, IncrementalAccumulatorsEqualARefresh) {
+  std::vector<NnueAccumulator> stack(NNUE_ACCUMULATOR_STACK);
+  RandomGenerator rng(20);
+  int special_moves = 0, null_moves = 0;
+  for (const char* fen : WALK_FENS) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(fen, false));
+    refresh_accumulator(pos, stack[0]);
+    pos.attach_accumulator(stack.data());
+
+    std::deque<PositionState> states;
+    std::vector<Move> line;  // MOVE_NULL for a null move
+    std::vector<NullMoveBackup> backups;
+    for (int step = 0; step < 400; ++step) {
+      ScoredMove list[MAX_MOVES];
+      const int n = int(generate<GEN_LEGAL>(pos, list) - list);
+      const std::uint64_t roll = rng.rand() % 10;
+      if ((roll < 3 || n == 0 || line.size() > 60) && !line.empty()) {
+        const Move m = line.back();
+        line.pop_back();
+        if (m == MOVE_NULL) {
+          pos.unmake_null_move(backups.back());
+          backups.pop_back();
+        } else {
+          pos.unmake_move(m);
+          states.pop_back();
+        }
+      } else if (roll == 3 && !pos.in_check() && (line.empty() || line.back() != MOVE_NULL)) {
+        backups.emplace_back();
+        pos.make_null_move(backups.back());
+        line.push_back(MOVE_NULL);
+        ++null_moves;
+      } else if (n > 0) {
+        // Special moves and captures first when there are any.
+        Move m = list[rng.rand() % n].move;
+        for (int i = 0; i < n; ++i)
+          if (move_special(list[i].move) != 0 && rng.rand() % 2) m = list[i].move;
+        special_moves += move_special(m) != 0;
+        states.emplace_back();
+        const CheckContext ci(pos);
+        pos.make_move(m, states.back(), ci, pos.gives_check(m, ci));
+        line.push_back(m);
+      }
+      NnueAccumulator fresh;
+      refresh_accumulator(pos, fresh);
+      ASSERT_TRUE(same_accumulator(*pos.accumulator(), fresh)) << fen << " step " << step << " at " << pos.to_fen();
+      ASSERT_EQ(pos.accumulator() - stack.data(), std::ptrdiff_t(states.size()));
+    }
+  }
+  EXPECT_GT(special_moves, 20);
+  EXPECT_GT(null_moves, 20);
+}
+
+std::vector<std::pair<double, std::string>> reference_lines() {
+  std::vector<std::pair<double, std::string>> lines;
+  std::ifstream in(REFERENCE_FILE);
+  for (std::string text; std::getline(in, text);) {
+    std::istringstream words(text);
+    double v;
+    if (!(words >> v)) continue;
+    std::string fen;
+    std::getline(words >> std::ws, fen);
+    lines.emplace_back(v, fen);
+  }
+  return lines;
+}
+
+TEST_F(Nnue, QuantisedOutputAgreesWithTheTrainersFloatOutput) {
+  const auto lines = reference_lines();
+  ASSERT_GE(lines.size(), 8u) << REFERENCE_FILE;
+  for (const auto& [expected, fen] : lines) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(fen, false)) << fen;
+    const double got = network_value(pos);
+    EXPECT_NEAR(got, expected, FLOAT_TOLERANCE_UNITS + FLOAT_TOLERANCE_SHARE * std::abs(expected)) << fen;
+  }
+}
+
+std::vector<std::string> test_fens() {
+  std::vector<std::string> fens(BENCH_FENS.begin(), BENCH_FENS.end());
+  for (const char* f : WALK_FENS) fens.emplace_back(f);
+  return fens;
+}
+
+TEST_F(Nnue, EveryKernelBuildGivesTheSameValues) {
+  ASSERT_TRUE(use_nnue_kernels(NnueKernelSet::PORTABLE));
+  std::vector<Value> portable;
+  for (const std::string& fen : test_fens()) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(fen, false));
+    portable.push_back(network_value(pos));
+  }
+  for (NnueKernelSet set : {NnueKernelSet::SSE41, NnueKernelSet::AVX2}) {
+    if (!use_nnue_kernels(set)) continue;  // not in this build or on this processor
+    int i = 0;
+    for (const std::string& fen : test_fens()) {
+      Position pos;
+      ASSERT_TRUE(pos.set_from_fen(fen, false));
+      EXPECT_EQ(network_value(pos), portable[i++]) << nnue_kernel_name(set) << " " << fen;
+    }
+  }
+}
+
+TEST_F(Nnue, ColourFlippedPositionEvaluatesAlike) {
+  for (const std::string& fen : test_fens()) {
+    Position pos, flipped;
+    ASSERT_TRUE(pos.set_from_fen(fen, false));
+    ASSERT_TRUE(flipped.set_from_fen(fen, false));
+    flipped.flip();
+    Value m1, m2;
+    EXPECT_EQ(network_value(pos), network_value(flipped)) << fen;
+    EXPECT_EQ(evaluate_neural(pos, test_tables(), m1), evaluate_neural(flipped, test_tables(), m2)) << fen;
+    EXPECT_EQ(m1, 0);
+  }
+}
+
+TEST_F(Nnue, SpecialisedEndgamesAndScaleFactorsStillApply) {
+  Position pos;
+  Value margin = 1;
+  // King and rook against king: the specialised value, unchanged.
+  ASSERT_TRUE(pos.set_from_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false));
+  EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), 16350);
+  EXPECT_EQ(margin, 0);
+  // Rook pawns against a king in the corner: scale factor 0, a dead draw.
+  ASSERT_TRUE(pos.set_from_fen("k7/8/8/8/P7/P7/8/7K w - - 0 1", false));
+  EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), 0);
+  // Elsewhere the network's value, kept below a sure win.
+  ASSERT_TRUE(pos.set_from_fen(BENCH_FENS[1], false));
+  EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), network_value(pos));
+}
+
+TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
+  const std::string good = read_bytes(NETWORK_FILE);
+  ASSERT_EQ(good.size(), NNUE_FILE_BYTES);
+  std::string bad_magic = good, bad_version = good, bad_byte = good;
+  bad_magic[0] = 'X';
+  bad_version[4] = 2;
+  bad_byte[5000] ^= 1;
+  struct Case {
+    std::string bytes;
+    const char* reason_part;
+  };
+  const Case cases[] = {
+      {good.substr(0, good.size() - 1), "size"},
+      {good + "x", "size"},
+      {std::string(), "size"},
+      {bad_magic, "BVNN"},
+      {bad_version, "version"},
+      {bad_byte, "checksum"},
+  };
+
+  Position pos;
+  ASSERT_TRUE(pos.set_from_fen(BENCH_FENS[1], false));
+  const Value before = network_value(pos);
+  const NnueNetwork* in_use = &active_network();
+  const std::string path = ::testing::TempDir() + "brunvolt_bad_network.nnue";
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    std::string reason;
+    EXPECT_FALSE(select_network(path, reason));
+    EXPECT_NE(reason.find(c.reason_part), std::string::npos) << reason;
+    EXPECT_EQ(&active_network(), in_use);
+    EXPECT_EQ(network_value(pos), before);
+  }
+  std::string reason;
+  EXPECT_FALSE(select_network("/nonexistent/net.nnue", reason));
+  EXPECT_NE(reason.find("cannot open"), std::string::npos) << reason;
+  // The committed file itself loads, as a file.
+  EXPECT_TRUE(select_network(NETWORK_FILE, reason)) << reason;
+  EXPECT_EQ(network_value(pos), before);
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#!/usr/bin/python3
+"""Trains the evaluation network from the data generator's records.
+
+Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
+/usr/bin/python3 because the first python3 on the PATH may not see them.
+
+    tools/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
+
+DATA are files of 32-byte records (uci/training_data.h). The network:
+768 inputs (colour relative to the perspective x kind x square, the square
+mirrored vertically for Black's perspective), a 256-wide feature transformer
+per perspective with shared weights, clipped ReLU, and one output read from
+the side to move's half first. The loss is the mean squared error between
+sigmoid(output / K) and a blend of sigmoid(score / K) with the game's result.
+
+The network file (little-endian) holds the header "BVNN", version 1, the
+input and hidden sizes, the transformer weights int16[768][256] and biases
+int16[256] (scale 255), the output weights int16[512] (scale 1024) and bias
+int32 (scale 255 * 1024), and an FNV-1a hash of everything before it. The
+engine's value is the quantised output times EVAL_SCALE / (255 * 1024).
+
+--reference writes fixed FENs with the float network's output in engine
+units (side to move's view), one "value fen" line each, for the C++ test.
+"""
+import argparse
+import os
+import struct
+import sys
+import time
+
+import numpy as np
+import torch
+
+INPUTS = 768
+HIDDEN = 256
+QA = 255
+QB = 1024
+EVAL_SCALE = 1000  # engine units of a float output of 1.0
+W1_LIMIT = 32767 / 32 / QA  # 32 pieces of extreme weights still fit int16
+W2_LIMIT = 8.0  # 512 * 255 * 8192 keeps the output's int32 sum far from overflow
+
+REFERENCE_FENS = [
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
+    "r1bq1r1k/1pp1n1pp/1p1p4/4p2Q/4Pp2/1BNP4/PPP2PPP/3R1RK1 w - - 2 14",
+    "8/8/4k3/8/2R5/8/4K3/8 w - - 0 1",
+    "6k1/5ppp/8/8/8/8/5PPP/3q2K1 w - - 0 1",
+    "2rqkb1r/ppp2p2/2npb1p1/1N1Nn2p/2P1PP2/8/PP2B1PP/R1BQK2R b KQ - 0 11",
+    "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26",
+]
+
+RECORD = np.dtype([("occupied", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("stm", "u1"),
+                   ("result", "u1"), ("ply", "<u2"), ("move", "<u2")])
+PAD = INPUTS  # index of the all-zero embedding row that pads each position to 32 features
+
+
+def features(rec):
+    """(white-perspective, black-perspective) feature indices, int64 [n, 32], padded with PAD."""
+    n = len(rec)
+    bits = ((rec["occupied"][:, None] >> np.arange(64, dtype=np.uint64)) & np.uint64(1)).astype(bool)
+    order = np.cumsum(bits, axis=1) - 1  # which nibble each occupied square has
+    order = np.clip(order, 0, 31)
+    nib = rec["pieces"][np.arange(n)[:, None], order // 2]
+    code = ((nib >> (4 * (order % 2))) & 15).astype(np.int64)  # colour * 6 + kind - 1
+    sq = np.broadcast_to(np.arange(64, dtype=np.int64), (n, 64))
+    white = code * 64 + sq
+    black = ((code + 6) % 12) * 64 + (sq ^ 56)
+    # Move the occupied squares to the front of each row, pad the rest.
+    key = np.where(bits, 0, 1)
+    idx = np.argsort(key, axis=1, kind="stable")[:, :32]
+    taken = np.take_along_axis(bits, idx, axis=1)
+    w = np.where(taken, np.take_along_axis(white, idx, axis=1), PAD)
+    b = np.where(taken, np.take_along_axis(black, idx, axis=1), PAD)
+    return w, b
+
+
+def fen_features(fen):
+    """Feature lists of a FEN, with the side to move (0 White, 1 Black)."""
+    placement, side = fen.split()[:2]
+    white, black = [], []
+    rank, file = 7, 0
+    for ch in placement:
+        if ch == "/":
+            rank, file = rank - 1, 0
+        elif ch.isdigit():
+            file += int(ch)
+        else:
+            colour = 0 if ch.isupper() else 1
+            code = colour * 6 + "pnbrqk".index(ch.lower())
+            sq = rank * 8 + file
+            white.append(code * 64 + sq)
+            black.append(((code + 6) % 12) * 64 + (sq ^ 56))
+            file += 1
+    pad = [PAD] * (32 - len(white))
+    return white + pad, black + pad, 0 if side == "w" else 1
+
+
+class Network(torch.nn.Module):
+    def __init__(self):
+        super().__init__()
+        self.ft = torch.nn.EmbeddingBag(INPUTS + 1, HIDDEN, mode="sum", padding_idx=PAD)
+        self.ft_bias = torch.nn.Parameter(torch.zeros(HIDDEN))
+        self.out = torch.nn.Linear(2 * HIDDEN, 1)
+        with torch.no_grad():
+            self.ft.weight.normal_(0.0, 0.05)
+            self.ft.weight[PAD].zero_()
+            self.ft_bias.fill_(0.1)
+            self.out.weight.normal_(0.0, 0.05)
+            self.out.bias.zero_()
+
+    def forward(self, white, black, stm):
+        aw = self.ft(white) + self.ft_bias
+        ab = self.ft(black) + self.ft_bias
+        s = stm.unsqueeze(1).bool()
+        us = torch.where(s, ab, aw)
+        them = torch.where(s, aw, ab)
+        h = torch.clamp(torch.cat([us, them], dim=1), 0.0, 1.0)
+        return self.out(h).squeeze(1)  # engine units / EVAL_SCALE
+
+    def clip(self):
+        with torch.no_grad():
+            self.ft.weight.clamp_(-W1_LIMIT, W1_LIMIT)
+            self.out.weight.clamp_(-W2_LIMIT, W2_LIMIT)
+
+
+def load(paths):
+    parts = [np.fromfile(p, dtype=RECORD) for p in paths]
+    return np.concatenate(parts) if parts else np.zeros(0, dtype=RECORD)
+
+
+def batch_tensors(rec):
+    w, b = features(rec)
+    stm = rec["stm"].astype(np.int64)
+    score = rec["score"].astype(np.float32)
+    white_result = rec["result"].astype(np.float32) / 2.0
+    result = np.where(stm == 0, white_result, 1.0 - white_result).astype(np.float32)
+    return (torch.from_numpy(w), torch.from_numpy(b), torch.from_numpy(stm), torch.from_numpy(score),
+            torch.from_numpy(result))
+
+
+def loss_of(net, batch, k, lam):
+    w, b, stm, score, result = batch
+    y = net(w, b, stm)
+    target = lam * torch.sigmoid(score / k) + (1.0 - lam) * result
+    return torch.mean((torch.sigmoid(y * EVAL_SCALE / k) - target) ** 2)
+
+
+def quantise(net):
+    w1 = net.ft.weight.detach().numpy()[:INPUTS]
+    b1 = net.ft_bias.detach().numpy()
+    w2 = net.out.weight.detach().numpy()[0]
+    b2 = float(net.out.bias.detach().numpy()[0])
+    q = {
+        "w1": np.round(w1 * QA).astype("<i2"),
+        "b1": np.round(b1 * QA).astype("<i2"),
+        "w2": np.round(w2 * QB).astype("<i2"),
+        "b2": np.int32(round(b2 * QA * QB)),
+    }
+    return q
+
+
+def fnv1a(data):
+    h = 0x811C9DC5
+    for byte in data:
+        h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
+    return h
+
+
+def write_network(path, q):
+    body = b"BVNN" + struct.pack("<III", 1, INPUTS, HIDDEN)
+    body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + struct.pack("<i", int(q["b2"]))
+    with open(path, "wb") as f:
+        f.write(body + struct.pack("<I", fnv1a(body)))
+
+
+def float_eval(net, fen):
+    w, b, stm = fen_features(fen)
+    with torch.no_grad():
+        y = net(torch.tensor([w]), torch.tensor([b]), torch.tensor([stm]))
+    return float(y[0]) * EVAL_SCALE
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("data", nargs="+")
+    ap.add_argument("--out", required=True, help="the quantised network file")
+    ap.add_argument("--reference", help="FENs with the float outputs, for the C++ test")
+    ap.add_argument("--checkpoint", help="float weights, saved after each epoch and resumed from")
+    ap.add_argument("--epochs", type=int, default=12)
+    ap.add_argument("--batch", type=int, default=16384)
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--lr-drop", type=float, default=0.3, help="factor at 2/3 of the epochs")
+    ap.add_argument("--k", type=float, default=700.0, help="sigmoid scale in engine units")
+    ap.add_argument("--lam", type=float, default=0.75, help="weight of the score against the result")
+    ap.add_argument("--validation", type=float, default=0.02, help="share of positions held out")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--threads", type=int, default=4)
+    args = ap.parse_args()
+
+    torch.manual_seed(args.seed)
+    torch.set_num_threads(args.threads)
+    rng = np.random.default_rng(args.seed)
+
+    data = load(args.data)
+    if len(data) == 0:
+        sys.exit("no records in " + " ".join(args.data))
+    perm = rng.permutation(len(data))
+    n_val = max(1, int(len(data) * args.validation))
+    val = data[perm[:n_val]]
+    train = data[perm[n_val:]]
+    print(f"{len(train)} training positions, {len(val)} held out", flush=True)
+    val_batch = batch_tensors(val[:200000])
+
+    net = Network()
+    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    first_epoch = 0
+    if args.checkpoint and os.path.exists(args.checkpoint):
+        state = torch.load(args.checkpoint)
+        net.load_state_dict(state["net"])
+        opt.load_state_dict(state["opt"])
+        first_epoch = state["epoch"] + 1
+        print(f"resumed after epoch {state['epoch'] + 1}", flush=True)
+
+    drop_at = (2 * args.epochs) // 3
+    for epoch in range(first_epoch, args.epochs):
+        lr = args.lr * (args.lr_drop if epoch >= drop_at else 1.0)
+        for g in opt.param_groups:
+            g["lr"] = lr
+        start = time.time()
+        order = rng.permutation(len(train))
+        total, batches = 0.0, 0
+        for i in range(0, len(order) - args.batch + 1, args.batch):
+            batch = batch_tensors(train[order[i:i + args.batch]])
+            opt.zero_grad()
+            loss = loss_of(net, batch, args.k, args.lam)
+            loss.backward()
+            opt.step()
+            net.clip()
+            total += float(loss)
+            batches += 1
+        with torch.no_grad():
+            vloss = float(loss_of(net, val_batch, args.k, args.lam))
+        print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {total / max(1, batches):.6f} "
+              f"validation {vloss:.6f} seconds {time.time() - start:.0f}", flush=True)
+        if args.checkpoint:
+            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch}, args.checkpoint)
+
+    write_network(args.out, quantise(net))
+    print(f"wrote {args.out}", flush=True)
+    if args.reference:
+        with open(args.reference, "w") as f:
+            for fen in REFERENCE_FENS:
+                f.write(f"{float_eval(net, fen):.3f} {fen}\n")
+        print(f"wrote {args.reference}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
