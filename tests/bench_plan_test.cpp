@@ -128,7 +128,8 @@ TEST(BenchReport, LinesAreWrittenExactly) {
   EXPECT_EQ(bench_invalid_fen_line(4, "not a position"), "Invalid FEN at line 4: not a position\n");
   EXPECT_EQ(std::string(BENCH_USAGE),
             "\nUsage: brunvolt bench [hash size = 128] [threads = 1] [limit = 12] "
-            "[fen positions file = default] [limited by depth, time, nodes or perft = depth]");
+            "[fen positions file = default] [limited by depth, time, nodes or perft = depth] "
+            "[evaluation: classical, neural or a network file = classical]");
 }
 
 TEST(BenchReport, SummaryGivesTheSpeedAndNoDivisionByZero) {

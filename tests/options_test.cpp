@@ -91,7 +91,7 @@ TEST(OptionReaders, ConvertByKindAndNeverInsert) {
 }
 
 TEST(OptionReaders, GlobalTableHoldsTheDefaults) {
-  EXPECT_EQ(options.size(), BRUNVOLT_SYZYGY ? 31u : 27u);
+  EXPECT_EQ(options.size(), BRUNVOLT_SYZYGY ? 33u : 29u);
   EXPECT_EQ(option_int("Hash"), 32);
   EXPECT_TRUE(option_bool("OwnBook"));
   EXPECT_EQ(option_text("Book File"), "book.bin");

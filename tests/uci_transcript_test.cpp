@@ -69,6 +69,8 @@ std::string expected_uci_reply() {
          "option name Syzygy50MoveRule type check default true\n"
          "option name SyzygyProbeLimit type spin default 7 min 0 max 7\n"
 #endif
+         "option name Use Neural Evaluation type check default false\n"
+         "option name Neural Evaluation File type string default <empty>\n"
          "uciok\n";
 }
 
@@ -245,7 +247,10 @@ TEST(UciCommandLine, BenchReadsFenFilesAndRefusesMissingOnes) {
 TEST(UciCommandLine, OtherArgumentsPrintTheUsageText) {
   const std::string usage =
       "\nUsage: brunvolt bench [hash size = 128] [threads = 1] [limit = 12] "
-      "[fen positions file = default] [limited by depth, time, nodes or perft = depth]\n";
+      "[fen positions file = default] [limited by depth, time, nodes or perft = depth] "
+      "[evaluation: classical, neural or a network file = classical]\n"
+      "Usage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file> "
+      "[evaluation: classical, neural or a network file = classical]\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"help"}, {"uci", "bench"}, {""}}) {
     const EngineRun run = run_engine("isready\n", args);
     EXPECT_EQ(run.out, BANNER) << args[0];  // the loop does not run

@@ -9,6 +9,7 @@
 #include "threads/thread_pool.h"
 #include "uci/bench_plan.h"
 #include "uci/engine_settings.h"
+#include "uci/neural_options.h"
 #include "uci/options.h"
 
 int benchmark(int argc, const char* const argv[]) {
@@ -22,6 +23,11 @@ int benchmark(int argc, const char* const argv[]) {
   options.set_value(OPTION_HASH, plan.hash);
   options.set_value(OPTION_THREADS, plan.threads);
   options.set_value(OPTION_OWN_BOOK, "false");
+  std::string reason;
+  if (!choose_evaluation(plan.evaluation, reason)) {
+    std::cerr << reason << std::endl;
+    return 1;
+  }
   // Sized before the clock starts, so the figures are the search's.
   request_table_options();
   const SearchSettings settings = engine_settings();

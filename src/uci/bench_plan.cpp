@@ -34,6 +34,7 @@ BenchPlan make_bench_plan(int argc, const char* const argv[]) {
   const int limit = parse_option_int(argument(4, "12"));
   const std::string fen_file = argument(5, "default");
   const std::string limit_type = argument(6, "depth");
+  plan.evaluation = argument(7, "classical");
 
   if (limit_type == "time") {
     // Seconds to milliseconds, in 64 bits so a long limit saturates instead of wrapping.

@@ -17,7 +17,8 @@
 constexpr const char* BENCH_USAGE =
     "\nUsage: brunvolt bench [hash size = 128] [threads = 1] "
     "[limit = 12] [fen positions file = default] "
-    "[limited by depth, time, nodes or perft = depth]";
+    "[limited by depth, time, nodes or perft = depth] "
+    "[evaluation: classical, neural or a network file = classical]";
 
 // The built-in positions, searched in this order.
 extern const std::array<const char*, 16> BENCH_FENS;
@@ -29,6 +30,7 @@ struct BenchPlan {
   std::string threads = "1";  // for "Threads"
   SearchLimits limits;        // one field set: max_depth, max_time or max_nodes
   bool perft = false;         // count leaf nodes to limits.max_depth instead of searching
+  std::string evaluation = "classical";  // or "neural" (the built-in network), or a network file
   std::vector<std::string> fens;
   // The file line (from 1, blank lines counted) each FEN came from; for the
   // built-in list its place in the list.
@@ -42,7 +44,7 @@ struct BenchPlan {
 
 // ---------------------------------------------------------------- functions
 
-// Reads arguments 2 to 6 of argv (argv[1] is "bench"), each optional from the
+// Reads arguments 2 to 7 of argv (argv[1] is "bench"), each optional from the
 // right. The limit is a decimal integer (leading blanks and a sign allowed,
 // reading stops at the first non-digit, no digits gives 0) saturated at the
 // int range; "time" counts it in seconds, again saturated; a perft depth

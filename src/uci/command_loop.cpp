@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "eval/eval_weights.h"
+#include "eval/nnue_evaluate.h"
 #include "search/search_state.h"
 #include "eval/trace.h"
 #include "threads/signals.h"
@@ -12,6 +13,7 @@
 #include "uci/engine_settings.h"
 #include "uci/go_command.h"
 #include "uci/identification.h"
+#include "uci/neural_options.h"
 #include "uci/options.h"
 #if BRUNVOLT_SYZYGY
 #include "search/tablebases.h"
@@ -24,6 +26,15 @@ namespace {
 void stop_search() {
   signals.stop = true;
   wait_until_main_asleep();
+}
+
+// Network options set during a search wait for its end.
+bool neural_options_pending = false;
+
+void apply_pending_options() {
+  if (!neural_options_pending || main_thread_searching()) return;
+  neural_options_pending = false;
+  apply_neural_options();
 }
 
 void quit_command(LoopState& state, std::istringstream&) {
@@ -50,6 +61,7 @@ void ponderhit_command(LoopState&, std::istringstream&) {
 void go_command(LoopState& state, std::istringstream& words) {
   const GoRequest request = parse_go(words, state.game.position());
   if (main_thread_searching()) stop_search();
+  apply_pending_options();
   start_search(state.game.position(), request.limits, request.search_moves, engine_settings(), true, state.game.line);
 }
 
@@ -57,6 +69,7 @@ void go_command(LoopState& state, std::istringstream& words) {
 // they are in force; during a search it comes at once.
 void isready_command(LoopState&, std::istringstream&) {
   await_table_settings();
+  apply_pending_options();
   send_line("readyok");
 }
 
@@ -84,9 +97,14 @@ void flip_command(LoopState& state, std::istringstream&) { command_flip(state.ga
 // stopped first.
 void eval_command(LoopState& state, std::istringstream&) {
   if (main_thread_searching()) stop_search();
+  apply_pending_options();
   const Position& pos = state.game.position();
-  set_evaluation_weights(pos.side_to_move(), engine_settings().eval);
   state.eval_tables.init();
+  if (neural_evaluation_on()) {
+    send_line(neural_evaluation_line(pos, state.eval_tables));
+    return;
+  }
+  set_evaluation_weights(pos.side_to_move(), engine_settings().eval);
   send_line(evaluation_report(pos, state.eval_tables));
 }
 
@@ -136,6 +154,10 @@ void setoption_command(LoopState&, std::istringstream& words) {
   if (same_option_name(name, OPTION_SYZYGY_PATH) && !value.empty() && options.read_text(OPTION_SYZYGY_PATH) == value)
     open_tablebases_at(value);
 #endif
+  if (is_neural_option(name)) {
+    neural_options_pending = true;
+    apply_pending_options();
+  }
 }
 
 void uci_command(LoopState&, std::istringstream&) {

@@ -16,6 +16,7 @@
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/engine_settings.h"
+#include "uci/neural_options.h"
 #include "uci/options.h"
 #include "uci/training_data.h"
 
@@ -126,7 +127,7 @@ bool play_game(const DatagenPlan& plan, const SearchSettings& settings, RandomGe
 
 DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
   DatagenPlan plan;
-  if (argc != 7) {
+  if (argc != 7 && argc != 8) {
     plan.error = DATAGEN_USAGE;
     return plan;
   }
@@ -160,6 +161,7 @@ DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
     return plan;
   }
   plan.output = argv[6];
+  if (argc == 8) plan.evaluation = argv[7];
   return plan;
 }
 
@@ -167,6 +169,11 @@ int run_datagen(const DatagenPlan& plan) {
   options.set_value(OPTION_HASH, std::to_string(DATAGEN_HASH_MB));
   options.set_value(OPTION_THREADS, "1");
   options.set_value(OPTION_OWN_BOOK, "false");
+  std::string reason;
+  if (!choose_evaluation(plan.evaluation, reason)) {
+    std::cerr << "datagen: " << reason << std::endl;
+    return 1;
+  }
   request_table_options();
   const SearchSettings settings = engine_settings();
 

@@ -9,7 +9,8 @@
 // ---------------------------------------------------------------- constants
 
 constexpr const char* DATAGEN_USAGE =
-    "\nUsage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file>";
+    "\nUsage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file> "
+    "[evaluation: classical, neural or a network file = classical]";
 
 // Random legal plies played after the opening line, before the first search.
 constexpr int DATAGEN_RANDOM_PLIES = 4;
@@ -29,6 +30,7 @@ struct DatagenPlan {
   std::uint64_t seed = 0;
   std::vector<std::string> openings;  // FENs that set up
   std::string output;
+  std::string evaluation = "classical";
   std::string error;  // empty when the plan can run
 };
 

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
   } else if (std::string_view(argv[1]) == "datagen") {
     status = datagen_command(argc, argv);
   } else {
-    std::cerr << BENCH_USAGE << std::endl;
+    std::cerr << BENCH_USAGE << DATAGEN_USAGE << std::endl;
   }
   thread_pool.shut_down();
   return status;

@@ -113,6 +113,8 @@ OptionTable::OptionTable(int processors) {
   add(OPTION_SYZYGY_50_MOVE_RULE, check_option(true));
   add(OPTION_SYZYGY_PROBE_LIMIT, spin_option(7, 0, 7));
 #endif
+  add(OPTION_USE_NEURAL_EVALUATION, check_option(false));
+  add(OPTION_NEURAL_EVALUATION_FILE, string_option(NEURAL_FILE_BUILTIN));
 }
 
 void OptionTable::add(const std::string& name, EngineOption option) {

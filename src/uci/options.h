@@ -51,6 +51,10 @@ inline constexpr char OPTION_SYZYGY_PATH[] = "SyzygyPath";
 inline constexpr char OPTION_SYZYGY_PROBE_DEPTH[] = "SyzygyProbeDepth";
 inline constexpr char OPTION_SYZYGY_50_MOVE_RULE[] = "Syzygy50MoveRule";
 inline constexpr char OPTION_SYZYGY_PROBE_LIMIT[] = "SyzygyProbeLimit";
+inline constexpr char OPTION_USE_NEURAL_EVALUATION[] = "Use Neural Evaluation";
+inline constexpr char OPTION_NEURAL_EVALUATION_FILE[] = "Neural Evaluation File";
+// The file option's value for the network compiled into the engine.
+inline constexpr char NEURAL_FILE_BUILTIN[] = "<empty>";
 
 // ---------------------------------------------------------------- types
 
