@@ -100,4 +100,17 @@ TEST(NeuralOptions, OffLeavesNodeCountsAsTheyWereAndOnIsReproducible) {
   EXPECT_NE(neural1, classical);
 }
 
+// Four threads split the search, each copy of a split node continuing in
+// its own thread's accumulators; the debug and sanitizer builds check
+// every accumulator the evaluation reads against the board.
+TEST(NeuralOptions, ParallelSearchWithTheNetworkAnswers) {
+  EngineSession engine;
+  const std::string answer = last_line(engine,
+                                       {"setoption name Threads value 4", "setoption name Min Split Depth value 4",
+                                        "setoption name Use Neural Evaluation value true", POSITION, "go depth 11"},
+                                       "bestmove");
+  EXPECT_EQ(answer.rfind("bestmove ", 0), 0u) << answer;
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
 }  // namespace

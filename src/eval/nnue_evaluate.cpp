@@ -1,6 +1,8 @@
 #include "eval/nnue_evaluate.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <atomic>
 #include <memory>
 
@@ -40,6 +42,20 @@ bool select_network(const std::string& path, std::string& reason) {
   return true;
 }
 
+#ifndef NDEBUG
+namespace {
+
+// Debug and sanitizer builds check every incremental accumulator the
+// evaluation reads, split-point copies included.
+bool matches_board(const Position& pos, const NnueAccumulator& acc) {
+  NnueAccumulator fresh;
+  refresh_accumulator(pos, fresh);
+  return std::memcmp(fresh.values, acc.values, sizeof acc.values) == 0;
+}
+
+}  // namespace
+#endif
+
 Value network_value(const Position& pos) {
   const NnueAccumulator* acc = pos.accumulator();
   NnueAccumulator scratch;
@@ -47,6 +63,7 @@ Value network_value(const Position& pos) {
     refresh_accumulator(pos, scratch);
     acc = &scratch;
   }
+  assert(matches_board(pos, *acc));
   const NnueNetwork& net = active_network();
   const Color us = pos.side_to_move();
   const std::int64_t sum =
