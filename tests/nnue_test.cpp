@@ -207,7 +207,7 @@ TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
   ASSERT_EQ(good.size(), NNUE_FILE_BYTES);
   std::string bad_magic = good, bad_version = good, bad_byte = good;
   bad_magic[0] = 'X';
-  bad_version[4] = 2;
+  bad_version[4] = 1;
   bad_byte[5000] ^= 1;
   struct Case {
     std::string bytes;

@@ -9,14 +9,16 @@ Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
 DATA are files of 32-byte records (uci/training_data.h). The network:
 768 inputs (colour relative to the perspective x kind x square, the square
 mirrored vertically for Black's perspective), a 256-wide feature transformer
-per perspective with shared weights, clipped ReLU, and one output read from
-the side to move's half first. The loss is the mean squared error between
+per perspective with shared weights, clipped ReLU, and 8 outputs, one of
+which serves a position by its number of pieces ((pieces - 1) // 4), read
+from the side to move's half first. The loss is the mean squared error between
 sigmoid(output / K) and a blend of sigmoid(score / K) with the game's result.
 
-The network file (little-endian) holds the header "BVNN", version 1, the
-input and hidden sizes, the transformer weights int16[768][256] and biases
-int16[256] (scale 255), the output weights int16[512] (scale 1024) and bias
-int32 (scale 255 * 1024), and an FNV-1a hash of everything before it. The
+The network file (little-endian) holds the header "BVNN", version 2, the
+input, hidden and output counts, the transformer weights int16[768][256]
+and biases int16[256] (scale 255), the output weights int16[8][512] (scale
+1024) and biases int32[8] (scale 255 * 1024), and an FNV-1a hash of
+everything before it. The
 engine's value is the quantised output times EVAL_SCALE / (255 * 1024).
 
 --reference writes fixed FENs with the float network's output in engine
@@ -33,6 +35,7 @@ import torch
 
 INPUTS = 768
 HIDDEN = 256
+BUCKETS = 8
 QA = 255
 QB = 1024
 EVAL_SCALE = 1000  # engine units of a float output of 1.0
@@ -103,7 +106,7 @@ class Network(torch.nn.Module):
         super().__init__()
         self.ft = torch.nn.EmbeddingBag(INPUTS + 1, HIDDEN, mode="sum", padding_idx=PAD)
         self.ft_bias = torch.nn.Parameter(torch.zeros(HIDDEN))
-        self.out = torch.nn.Linear(2 * HIDDEN, 1)
+        self.out = torch.nn.Linear(2 * HIDDEN, BUCKETS)
         with torch.no_grad():
             self.ft.weight.normal_(0.0, 0.05)
             self.ft.weight[PAD].zero_()
@@ -112,13 +115,14 @@ class Network(torch.nn.Module):
             self.out.bias.zero_()
 
     def forward(self, white, black, stm):
+        bucket = ((white != PAD).sum(dim=1) - 1) * BUCKETS // 32
         aw = self.ft(white) + self.ft_bias
         ab = self.ft(black) + self.ft_bias
         s = stm.unsqueeze(1).bool()
         us = torch.where(s, ab, aw)
         them = torch.where(s, aw, ab)
         h = torch.clamp(torch.cat([us, them], dim=1), 0.0, 1.0)
-        return self.out(h).squeeze(1)  # engine units / EVAL_SCALE
+        return self.out(h).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / EVAL_SCALE
 
     def clip(self):
         with torch.no_grad():
@@ -131,8 +135,20 @@ def load(paths):
     return np.concatenate(parts) if parts else np.zeros(0, dtype=RECORD)
 
 
-def batch_tensors(rec):
+def mirror_files(w, b, rng):
+    """Mirrors about half the positions left to right (file a <-> h): the
+    features see no castling rights, so the mirror is as good a sample."""
+    flip = rng.random(len(w)) < 0.5
+    for f in (w, b):
+        real = f != PAD
+        f[flip[:, None] & real] ^= 7
+    return w, b
+
+
+def batch_tensors(rec, rng=None):
     w, b = features(rec)
+    if rng is not None:
+        w, b = mirror_files(w, b, rng)
     stm = rec["stm"].astype(np.int64)
     score = rec["score"].astype(np.float32)
     white_result = rec["result"].astype(np.float32) / 2.0
@@ -151,13 +167,13 @@ def loss_of(net, batch, k, lam):
 def quantise(net):
     w1 = net.ft.weight.detach().numpy()[:INPUTS]
     b1 = net.ft_bias.detach().numpy()
-    w2 = net.out.weight.detach().numpy()[0]
-    b2 = float(net.out.bias.detach().numpy()[0])
+    w2 = net.out.weight.detach().numpy()
+    b2 = net.out.bias.detach().numpy()
     q = {
         "w1": np.round(w1 * QA).astype("<i2"),
         "b1": np.round(b1 * QA).astype("<i2"),
         "w2": np.round(w2 * QB).astype("<i2"),
-        "b2": np.int32(round(b2 * QA * QB)),
+        "b2": np.round(b2.astype(np.float64) * QA * QB).astype("<i4"),
     }
     return q
 
@@ -170,8 +186,8 @@ def fnv1a(data):
 
 
 def write_network(path, q):
-    body = b"BVNN" + struct.pack("<III", 1, INPUTS, HIDDEN)
-    body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + struct.pack("<i", int(q["b2"]))
+    body = b"BVNN" + struct.pack("<IIII", 2, INPUTS, HIDDEN, BUCKETS)
+    body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + q["b2"].tobytes()
     with open(path, "wb") as f:
         f.write(body + struct.pack("<I", fnv1a(body)))
 
@@ -196,6 +212,7 @@ def main():
     ap.add_argument("--k", type=float, default=700.0, help="sigmoid scale in engine units")
     ap.add_argument("--lam", type=float, default=0.75, help="weight of the score against the result")
     ap.add_argument("--validation", type=float, default=0.02, help="share of positions held out")
+    ap.add_argument("--mirror", type=int, default=1, help="1: mirror half of each batch left to right")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
     args = ap.parse_args()
@@ -233,7 +250,7 @@ def main():
         order = rng.permutation(len(train))
         total, batches = 0.0, 0
         for i in range(0, len(order) - args.batch + 1, args.batch):
-            batch = batch_tensors(train[order[i:i + args.batch]])
+            batch = batch_tensors(train[order[i:i + args.batch]], rng if args.mirror else None)
             opt.zero_grad()
             loss = loss_of(net, batch, args.k, args.lam)
             loss.backward()

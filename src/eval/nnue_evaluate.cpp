@@ -1,9 +1,9 @@
 #include "eval/nnue_evaluate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
-#include <atomic>
 #include <memory>
 
 #include "board/position.h"
@@ -66,8 +66,10 @@ Value network_value(const Position& pos) {
   assert(matches_board(pos, *acc));
   const NnueNetwork& net = active_network();
   const Color us = pos.side_to_move();
+  const int bucket = nnue_output_bucket(popcount(pos.pieces()));
   const std::int64_t sum =
-      std::int64_t(nnue_output_sum(acc->values[us], acc->values[opposite(us)], net.output_weights)) + net.output_bias;
+      std::int64_t(nnue_output_sum(acc->values[us], acc->values[opposite(us)], net.output_weights[bucket])) +
+      net.output_biases[bucket];
   return Value(sum * NNUE_EVAL_SCALE / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
 }
 

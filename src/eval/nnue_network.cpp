@@ -41,7 +41,8 @@ bool read_network(const unsigned char* data, std::size_t size, NnueNetwork& out,
     reason = "not a network file (no BVNN header)";
     return false;
   }
-  if (read_u32(data + 4) != NNUE_VERSION || read_u32(data + 8) != NNUE_INPUTS || read_u32(data + 12) != NNUE_HIDDEN) {
+  if (read_u32(data + 4) != NNUE_VERSION || read_u32(data + 8) != NNUE_INPUTS || read_u32(data + 12) != NNUE_HIDDEN ||
+      read_u32(data + 16) != NNUE_OUTPUT_BUCKETS) {
     reason = "unsupported version or shape";
     return false;
   }
@@ -49,11 +50,11 @@ bool read_network(const unsigned char* data, std::size_t size, NnueNetwork& out,
     reason = "checksum mismatch (damaged file)";
     return false;
   }
-  const unsigned char* p = data + 16;
+  const unsigned char* p = data + 20;
   p = read_i16(p, &out.feature_weights[0][0], std::size_t(NNUE_INPUTS) * NNUE_HIDDEN);
   p = read_i16(p, out.feature_biases, NNUE_HIDDEN);
-  p = read_i16(p, out.output_weights, 2 * NNUE_HIDDEN);
-  out.output_bias = std::int32_t(read_u32(p));
+  p = read_i16(p, &out.output_weights[0][0], std::size_t(NNUE_OUTPUT_BUCKETS) * 2 * NNUE_HIDDEN);
+  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b, p += 4) out.output_biases[b] = std::int32_t(read_u32(p));
   return true;
 }
 

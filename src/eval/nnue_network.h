@@ -7,13 +7,14 @@
 // a position and its colour-flipped mirror read the same features.
 // A feature transformer (int16 weights and biases, scale 255) gives each
 // perspective 256 values; clipped to 0..255 and taken side to move first,
-// they feed one output (int16 weights, scale 1024; int32 bias, scale
-// 255 * 1024). The value in engine units is output * 1000 / (255 * 1024).
+// they feed one of 8 outputs, chosen by the number of pieces on the board
+// ((pieces - 1) / 4), with int16 weights (scale 1024) and an int32 bias
+// (scale 255 * 1024). The value in engine units is output * 1000 / (255 * 1024).
 //
-// The file, little-endian: "BVNN", version 1, inputs 768, hidden 256 (three
-// uint32), the transformer weights [768][256], its biases [256], the output
-// weights [512], the output bias (int32), and the FNV-1a hash (uint32) of
-// everything before it.
+// The file, little-endian: "BVNN", version 2, inputs 768, hidden 256,
+// outputs 8 (four uint32), the transformer weights [768][256], its biases
+// [256], the output weights [8][512], the output biases [8] (int32), and the
+// FNV-1a hash (uint32) of everything before it.
 #pragma once
 
 #include <cstddef>
@@ -27,19 +28,24 @@ constexpr int NNUE_HIDDEN = 256;
 constexpr int NNUE_ACTIVATION_MAX = 255;  // the transformer's scale
 constexpr int NNUE_OUTPUT_SCALE = 1024;  // weights up to 8.0: the sum stays within 31 bits
 constexpr int NNUE_EVAL_SCALE = 1000;  // engine units of an unquantised output of 1.0
-constexpr std::uint32_t NNUE_VERSION = 1;
-constexpr std::size_t NNUE_FILE_BYTES = 16 + 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN + 2 * NNUE_HIDDEN) + 4 + 4;
+constexpr int NNUE_OUTPUT_BUCKETS = 8;
+constexpr std::uint32_t NNUE_VERSION = 2;
+constexpr std::size_t NNUE_FILE_BYTES = 20 + 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN) +
+                                        NNUE_OUTPUT_BUCKETS * (2 * 2 * NNUE_HIDDEN + 4) + 4;
 
 // ---------------------------------------------------------------- types
 
 struct NnueNetwork {
   alignas(64) std::int16_t feature_weights[NNUE_INPUTS][NNUE_HIDDEN];
   alignas(64) std::int16_t feature_biases[NNUE_HIDDEN];
-  alignas(64) std::int16_t output_weights[2 * NNUE_HIDDEN];  // side to move's half first
-  std::int32_t output_bias;
+  alignas(64) std::int16_t output_weights[NNUE_OUTPUT_BUCKETS][2 * NNUE_HIDDEN];  // side to move's half first
+  std::int32_t output_biases[NNUE_OUTPUT_BUCKETS];
 };
 
 // ---------------------------------------------------------------- functions
+
+// The output that serves a position with `pieces` pieces (2..32).
+constexpr int nnue_output_bucket(int pieces) { return (pieces - 1) * NNUE_OUTPUT_BUCKETS / 32; }
 
 // Reads a network from the bytes of a file. On any fault (size, header,
 // hash) returns false with the reason in `reason` and leaves `out` alone.
