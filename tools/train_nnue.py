@@ -212,6 +212,7 @@ def main():
     ap.add_argument("--k", type=float, default=700.0, help="sigmoid scale in engine units")
     ap.add_argument("--lam", type=float, default=0.75, help="weight of the score against the result")
     ap.add_argument("--validation", type=float, default=0.02, help="share of positions held out")
+    ap.add_argument("--holdout", action="append", default=[], help="a file held out instead (whole games); repeatable")
     ap.add_argument("--mirror", type=int, default=1, help="1: mirror half of each batch left to right")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
@@ -221,13 +222,16 @@ def main():
     torch.set_num_threads(args.threads)
     rng = np.random.default_rng(args.seed)
 
-    data = load(args.data)
-    if len(data) == 0:
+    if args.holdout:
+        # Whole games held out: positions of one game are too alike to judge by.
+        train, val = load(args.data), load(args.holdout)
+    else:
+        data = load(args.data)
+        perm = rng.permutation(len(data))
+        n_val = max(1, int(len(data) * args.validation))
+        val, train = data[perm[:n_val]], data[perm[n_val:]]
+    if len(train) == 0 or len(val) == 0:
         sys.exit("no records in " + " ".join(args.data))
-    perm = rng.permutation(len(data))
-    n_val = max(1, int(len(data) * args.validation))
-    val = data[perm[:n_val]]
-    train = data[perm[n_val:]]
     print(f"{len(train)} training positions, {len(val)} held out", flush=True)
     val_batch = batch_tensors(val[:200000])
 
