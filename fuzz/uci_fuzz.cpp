@@ -5,7 +5,8 @@
 // depth 1 (its other words stay, so clocks, node limits, "ponder",
 // "infinite" and "searchmoves" are still read), "perft" counts at most 3
 // plies, "Hash" stays small, and the options that name files or folders are
-// never set.
+// never set (the network's options are reset with the others before each
+// input).
 // A search may still run while the following lines are handled, as it would
 // under a GUI; the input ends with "stop", which waits for it.
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "fuzz_start_up.h"
 #include "uci/command_loop.h"
 #include "uci/engine_settings.h"
+#include "uci/neural_options.h"
 #include "uci/options.h"
 
 namespace {
@@ -29,6 +31,7 @@ void reset_options() {
   options.set_value(OPTION_HASH, "4");
   options.set_value(OPTION_BOOK_FILE, "/nonexistent/brunvolt-fuzz/book.bin");
   request_table_options();
+  apply_neural_options();  // each input starts with the classical evaluation and the built-in network
 }
 
 // The words of a line as the loop splits them: control bytes are blanks.
@@ -77,7 +80,8 @@ std::string tame(const std::string& line) {
     std::size_t i = 2;
     for (; i < words.size() && words[i] != "value"; ++i) name += (name.empty() ? "" : " ") + words[i];
     name = lower(name);
-    if (name == "book file" || name == "search log filename" || name == "use search log" || name == "syzygypath")
+    if (name == "book file" || name == "search log filename" || name == "use search log" || name == "syzygypath" ||
+        name == "neural evaluation file")
       return "";
     if (name == "hash") return "setoption name Hash value " + std::string(i + 1 < words.size() ? "8" : "4");
   }
