@@ -26,10 +26,10 @@ namespace {
 const std::string NETWORK_FILE = std::string(BRUNVOLT_NETWORK_DIR) + "/brunvolt.nnue";
 const std::string REFERENCE_FILE = std::string(BRUNVOLT_NETWORK_DIR) + "/brunvolt-reference.txt";
 
-// Quantisation (weights rounded to 1/255 and 1/64) moves the output by a
-// few engine units; 2 % of the value plus 12 units (6 % of a pawn) bounds
-// it on the reference positions with room to spare, while a wrong feature,
-// perspective or scale would be off by far more.
+// Quantisation (weights rounded to 1/255 and 1/1024) moves the output by a
+// few engine units, up to 10.5 on the committed network's reference
+// positions; 2 % of the value plus 12 units (6 % of a pawn) bounds it,
+// while a wrong feature, perspective or scale is off by far more.
 constexpr double FLOAT_TOLERANCE_UNITS = 12.0, FLOAT_TOLERANCE_SHARE = 0.02;
 
 // Positions with castling, en passant and promotions close at hand.
