@@ -101,12 +101,17 @@ def fen_features(fen):
     return white + pad, black + pad, 0 if side == "w" else 1
 
 
+def rounded(x, scale):
+    """x on the grid of 1/scale in the forward pass, unchanged for the gradient."""
+    return x + (torch.round(x * scale) / scale - x).detach()
+
+
 class Network(torch.nn.Module):
-    def __init__(self):
+    def __init__(self, hidden=HIDDEN):
         super().__init__()
-        self.ft = torch.nn.EmbeddingBag(INPUTS + 1, HIDDEN, mode="sum", padding_idx=PAD)
-        self.ft_bias = torch.nn.Parameter(torch.zeros(HIDDEN))
-        self.out = torch.nn.Linear(2 * HIDDEN, BUCKETS)
+        self.ft = torch.nn.EmbeddingBag(INPUTS + 1, hidden, mode="sum", padding_idx=PAD)
+        self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
+        self.out = torch.nn.Linear(2 * hidden, BUCKETS)
         with torch.no_grad():
             self.ft.weight.normal_(0.0, 0.05)
             self.ft.weight[PAD].zero_()
@@ -114,15 +119,23 @@ class Network(torch.nn.Module):
             self.out.weight.normal_(0.0, 0.05)
             self.out.bias.zero_()
 
+        # On: the forward pass sees the weights rounded as the file stores
+        # them (the gradient passes straight through the rounding), so the
+        # output is the engine's integer inference up to its final division.
+        self.quantised = False
+
     def forward(self, white, black, stm):
         bucket = ((white != PAD).sum(dim=1) - 1) * BUCKETS // 32
-        aw = self.ft(white) + self.ft_bias
-        ab = self.ft(black) + self.ft_bias
+        w1, b1, w2, b2 = self.ft.weight, self.ft_bias, self.out.weight, self.out.bias
+        if self.quantised:
+            w1, b1, w2, b2 = rounded(w1, QA), rounded(b1, QA), rounded(w2, QB), rounded(b2, QA * QB)
+        aw = torch.nn.functional.embedding_bag(white, w1, mode="sum", padding_idx=PAD) + b1
+        ab = torch.nn.functional.embedding_bag(black, w1, mode="sum", padding_idx=PAD) + b1
         s = stm.unsqueeze(1).bool()
         us = torch.where(s, ab, aw)
         them = torch.where(s, aw, ab)
         h = torch.clamp(torch.cat([us, them], dim=1), 0.0, 1.0)
-        return self.out(h).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / EVAL_SCALE
+        return torch.nn.functional.linear(h, w2, b2).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / EVAL_SCALE
 
     def clip(self):
         with torch.no_grad():
@@ -145,16 +158,25 @@ def mirror_files(w, b, rng):
     return w, b
 
 
-def batch_tensors(rec, rng=None):
-    w, b = features(rec)
+def prepare(rec, chunk=1 << 20):
+    """The records as training arrays, features worked out once (in chunks:
+    the unpacking takes about 1 KB a record while it runs)."""
+    n = len(rec)
+    w = np.empty((n, 32), dtype=np.int16)
+    b = np.empty((n, 32), dtype=np.int16)
+    for i in range(0, n, chunk):
+        w[i:i + chunk], b[i:i + chunk] = features(rec[i:i + chunk])
+    stm = rec["stm"].astype(np.int64)
+    white_result = rec["result"].astype(np.float32) / 2.0
+    return {"w": w, "b": b, "stm": stm, "score": rec["score"].astype(np.float32),
+            "result": np.where(stm == 0, white_result, 1.0 - white_result).astype(np.float32)}
+
+
+def batch_of(data, idx, rng=None):
+    w, b = data["w"][idx].astype(np.int64), data["b"][idx].astype(np.int64)
     if rng is not None:
         w, b = mirror_files(w, b, rng)
-    stm = rec["stm"].astype(np.int64)
-    score = rec["score"].astype(np.float32)
-    white_result = rec["result"].astype(np.float32) / 2.0
-    result = np.where(stm == 0, white_result, 1.0 - white_result).astype(np.float32)
-    return (torch.from_numpy(w), torch.from_numpy(b), torch.from_numpy(stm), torch.from_numpy(score),
-            torch.from_numpy(result))
+    return tuple(torch.from_numpy(x) for x in (w, b, data["stm"][idx], data["score"][idx], data["result"][idx]))
 
 
 def loss_of(net, batch, k, lam):
@@ -186,7 +208,7 @@ def fnv1a(data):
 
 
 def write_network(path, q):
-    body = b"BVNN" + struct.pack("<IIII", 2, INPUTS, HIDDEN, BUCKETS)
+    body = b"BVNN" + struct.pack("<IIII", 2, INPUTS, q["w1"].shape[1], BUCKETS)
     body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + q["b2"].tobytes()
     with open(path, "wb") as f:
         f.write(body + struct.pack("<I", fnv1a(body)))
@@ -209,6 +231,11 @@ def main():
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--lr-drop", type=float, default=0.3, help="factor at 2/3 of the epochs")
+    ap.add_argument("--lr-decay", type=float, default=0.0,
+                    help="if set, the rate is multiplied by this after each epoch instead of --lr-drop")
+    ap.add_argument("--qat-epochs", type=int, default=0,
+                    help="the last N epochs train with the weights rounded as the file stores them")
+    ap.add_argument("--hidden", type=int, default=HIDDEN, help="width of the transformer (the engine's NNUE_HIDDEN)")
     ap.add_argument("--k", type=float, default=700.0, help="sigmoid scale in engine units")
     ap.add_argument("--lam", type=float, default=0.75, help="weight of the score against the result")
     ap.add_argument("--validation", type=float, default=0.02, help="share of positions held out")
@@ -233,9 +260,12 @@ def main():
     if len(train) == 0 or len(val) == 0:
         sys.exit("no records in " + " ".join(args.data))
     print(f"{len(train)} training positions, {len(val)} held out", flush=True)
-    val_batch = batch_tensors(val[:200000])
+    val = prepare(val[:200000])
+    val_batch = batch_of(val, np.arange(len(val["stm"])))
+    train = prepare(train)
+    n_train = len(train["stm"])
 
-    net = Network()
+    net = Network(args.hidden)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     first_epoch = 0
     if args.checkpoint and os.path.exists(args.checkpoint):
@@ -247,14 +277,18 @@ def main():
 
     drop_at = (2 * args.epochs) // 3
     for epoch in range(first_epoch, args.epochs):
-        lr = args.lr * (args.lr_drop if epoch >= drop_at else 1.0)
+        if args.lr_decay > 0:
+            lr = args.lr * args.lr_decay ** epoch
+        else:
+            lr = args.lr * (args.lr_drop if epoch >= drop_at else 1.0)
         for g in opt.param_groups:
             g["lr"] = lr
+        net.quantised = epoch >= args.epochs - args.qat_epochs
         start = time.time()
-        order = rng.permutation(len(train))
+        order = rng.permutation(n_train)
         total, batches = 0.0, 0
         for i in range(0, len(order) - args.batch + 1, args.batch):
-            batch = batch_tensors(train[order[i:i + args.batch]], rng if args.mirror else None)
+            batch = batch_of(train, order[i:i + args.batch], rng if args.mirror else None)
             opt.zero_grad()
             loss = loss_of(net, batch, args.k, args.lam)
             loss.backward()
@@ -269,6 +303,7 @@ def main():
         if args.checkpoint:
             torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch}, args.checkpoint)
 
+    net.quantised = args.qat_epochs > 0  # the reference outputs as trained (also after a resume)
     write_network(args.out, quantise(net))
     print(f"wrote {args.out}", flush=True)
     if args.reference:
