@@ -27,9 +27,10 @@ const std::string NETWORK_FILE = std::string(BRUNVOLT_NETWORK_DIR) + "/brunvolt.
 const std::string REFERENCE_FILE = std::string(BRUNVOLT_NETWORK_DIR) + "/brunvolt-reference.txt";
 
 // Quantisation (weights rounded to 1/255 and 1/1024) moves the output by a
-// few engine units, up to 20 on the committed network's reference
-// positions; 2 % of the value plus 25 units (an eighth of a pawn) bounds
-// it, while a wrong feature, perspective or scale is off by far more.
+// few engine units, up to 20 on the reference positions of the networks
+// trained so far (14 on the committed one); 2 % of the value plus 25 units
+// (an eighth of a pawn) bounds it, while a wrong feature, perspective or
+// scale is off by far more.
 constexpr double FLOAT_TOLERANCE_UNITS = 25.0, FLOAT_TOLERANCE_SHARE = 0.02;
 
 // Positions with castling, en passant and promotions close at hand.
