@@ -36,7 +36,7 @@ long long nodes_of_search(const std::vector<std::string>& setup) {
   std::vector<std::string> lines = {"setoption name Threads value 1", "setoption name OwnBook value false"};
   lines.insert(lines.end(), setup.begin(), setup.end());
   lines.push_back(POSITION);
-  lines.push_back("go depth 9");
+  lines.push_back("go depth 7");  // a few seconds a search under the thread sanitizer
   long long nodes = -1;
   for (const std::string& l : exchange(engine, lines, "bestmove")) {
     const auto at = l.find(" nodes ");
@@ -102,12 +102,16 @@ TEST(NeuralOptions, OffLeavesNodeCountsAsTheyWereAndOnIsReproducible) {
 
 // Four threads split the search, each copy of a split node continuing in
 // its own thread's accumulators; the debug and sanitizer builds check
-// every accumulator the evaluation reads against the board.
+// every accumulator the evaluation reads against the board. At depth 7 every
+// node with 4 plies or more left may split ("Min Split Depth" 4), and the
+// search stays well inside the answer's time limit under the thread
+// sanitizer (8 s alone), where depth 11 took close to a minute on a loaded
+// machine.
 TEST(NeuralOptions, ParallelSearchWithTheNetworkAnswers) {
   EngineSession engine;
   const std::string answer = last_line(engine,
                                        {"setoption name Threads value 4", "setoption name Min Split Depth value 4",
-                                        "setoption name Use Neural Evaluation value true", POSITION, "go depth 11"},
+                                        "setoption name Use Neural Evaluation value true", POSITION, "go depth 7"},
                                        "bestmove");
   EXPECT_EQ(answer.rfind("bestmove ", 0), 0u) << answer;
   EXPECT_EQ(engine.close_and_wait(10000), 0);
