@@ -38,6 +38,8 @@ import sys
 import threading
 import time
 
+from uci_info import info_fields
+
 # Opening and middlegame positions: the start, three eight-ply openings and
 # four middlegames from games. At 1.8 M nodes/second one thread needs, as a
 # geometric mean, 1.4 s for depth 16, 2.4 s for depth 17 and 3.7 s for
@@ -57,26 +59,15 @@ POSITIONS = [
 WARM_UP_FEN = "8/8/8/4k3/8/8/8/4K3 w - - 0 1"
 
 
-def parse_engine(spec):
-    path, *pairs = spec.split(",")
+def parse_engine(engine_arg):
+    path, *pairs = engine_arg.split(",")
     options = []
     for pair in pairs:
         name, sep, value = pair.partition("=")
         if not sep or not name:
-            sys.exit(f"bad engine option '{pair}' in '{spec}' (want Name=Value)")
+            sys.exit(f"bad engine option '{pair}' in '{engine_arg}' (want Name=Value)")
         options.append((name.strip(), value.strip()))
-    return {"spec": spec, "path": path, "options": options}
-
-
-def info_fields(line):
-    words = line.split()
-    fields = {}
-    for key in ("depth", "nodes", "time"):
-        if key in words:
-            i = words.index(key)
-            if i + 1 < len(words) and words[i + 1].isdigit():
-                fields[key] = int(words[i + 1])
-    return fields
+    return {"label": engine_arg, "path": path, "options": options}
 
 
 def search(engine, fen, threads, depth, hash_mb, timeout):
@@ -115,7 +106,7 @@ def search(engine, fen, threads, depth, hash_mb, timeout):
                 continue
             f = info_fields(line)
             if "depth" in f and "time" in f and "nodes" in f:
-                reached[f["depth"]] = (f["time"], f["nodes"])
+                reached[int(f["depth"])] = (int(f["time"]), int(f["nodes"]))
         send("quit")
         proc.wait()
         return reached
@@ -225,16 +216,16 @@ def main():
                     reached = search(e, POSITIONS[p], n, max(depths), args.hash, args.timeout)
                     for d in depths:
                         if d not in reached:
-                            sys.exit(f"{e['spec']}: no info line for depth {d} ({POSITIONS[p]}, {n} threads)")
+                            sys.exit(f"{e['label']}: no info line for depth {d} ({POSITIONS[p]}, {n} threads)")
                         ms, nodes = reached[d]
-                        r = {"engine": e["spec"], "depth": d, "threads": n, "position": p, "round": k,
+                        r = {"engine": e["label"], "depth": d, "threads": n, "position": p, "round": k,
                              "ms": ms, "nodes": nodes}
                         records.append(r)
                         if log:
                             log.write(json.dumps(r) + "\n")
                             log.flush()
                     ms, nodes = reached[max(depths)]
-                    print(f"round {k} position {p} threads {n:2d} {ms:7d} ms {nodes:11d} nodes  {e['spec']}  "
+                    print(f"round {k} position {p} threads {n:2d} {ms:7d} ms {nodes:11d} nodes  {e['label']}  "
                           f"({time.monotonic() - started:.0f} s)", file=sys.stderr)
     summarise(records)
 

@@ -16,6 +16,8 @@ Usage: tools/tablebase_figures.py ENGINE TABLES [--depth 22] [--movetime 5000]
 import argparse
 import subprocess
 
+from uci_info import info_fields
+
 ENDINGS = [
     "8/8/8/4k3/8/2r5/3PK3/3R4 w - - 0 1",      # rook and pawn against rook
     "8/5k2/8/3B4/4P3/4K3/8/6n1 w - - 0 1",     # bishop and pawn against knight
@@ -35,27 +37,6 @@ CAPTURES = [
     ("8/8/2K5/8/8/4k3/pN1N4/8 b - - 0 1", "e3d2"),
     ("8/4k3/3r4/5Q2/5p2/K7/8/8 w - - 0 1", "f5f4"),
 ]
-
-
-def info_fields(line):
-    words = line.split()
-    fields = {}
-    i = 1
-    while i + 1 < len(words):
-        key = words[i]
-        if key == "pv":
-            fields["pv"] = words[i + 1:]
-            break
-        if key == "score":
-            fields["score"] = words[i + 1] + " " + words[i + 2]
-            i += 3
-            continue
-        if key in ("lowerbound", "upperbound"):
-            i += 1
-            continue
-        fields[key] = words[i + 1]
-        i += 2
-    return fields
 
 
 def search(engine, tables, fen, go_line):
