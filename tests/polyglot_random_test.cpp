@@ -12,7 +12,7 @@ namespace {
 
 TEST(PolyglotRandomTest, CommittedTableEqualsThePublishedList) {
   std::ifstream in(std::string(BRUNVOLT_TEST_DATA) + "/polyglot/random64.txt");
-  if (!in) GTEST_SKIP() << "the published key list is not available";
+  ASSERT_TRUE(in) << "tests/data/polyglot/random64.txt is missing";
 
   std::vector<std::uint64_t> published;
   std::string word;

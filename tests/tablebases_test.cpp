@@ -1,5 +1,5 @@
 // Endgame tablebases: the scores the search gives their results, and the
-// built engine on the 3- and 4-piece tables in ../shared/syzygy: moves that
+// built engine on the 3- and 4-piece tables in tests/data/syzygy: moves that
 // keep the tables' result, the fifty-move rule, MultiPV and "searchmoves"
 // within the kept moves, "tbhits", the answers to bad folders and files, and
 // an engine whose tables are off searching exactly as before.
@@ -24,8 +24,8 @@ namespace {
 
 const std::string TABLES = std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
 
-#define SKIP_WITHOUT_TABLES()                                                             \
-  if (!std::filesystem::exists(TABLES + "/KQvK.rtbw")) GTEST_SKIP() << "no tablebases in " << TABLES
+// The tables are the project's own fixture: their absence is a failure, never a skip.
+#define REQUIRE_TABLES() ASSERT_TRUE(std::filesystem::exists(TABLES + "/KQvK.rtbw")) << "no tablebases in " << TABLES
 
 std::vector<std::string> words_of(const std::string& line) {
   std::istringstream in(line);
@@ -120,7 +120,7 @@ TEST(TablebaseValue, WinsAndLossesAreBoundsByPlyAndTheFiftyMoveRuleDraws) {
 // ---------------------------------------------------------------- moves
 
 TEST(TablebaseSearch, ShortSearchesKeepTheTablesResult) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   struct Case {
     const char* fen;
     std::set<std::string> keeping;  // the moves that keep the result, by the prober
@@ -149,7 +149,7 @@ TEST(TablebaseSearch, ShortSearchesKeepTheTablesResult) {
 }
 
 TEST(TablebaseSearch, ACaptureIntoTheTablesScoresTheirWin) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   // Five pieces, beyond the root filter: the queen takes the pawn into a
   // won queen against rook ending, which the search finds in the tables
   // right after the capture (ply 2: VALUE_TB_WIN - 2 is 15048 centipawns).
@@ -165,7 +165,7 @@ TEST(TablebaseSearch, ACaptureIntoTheTablesScoresTheirWin) {
 }
 
 TEST(TablebaseSearch, TheFiftyMoveRuleMultiPvAndSearchMovesWorkWithinTheKeptMoves) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   const std::string fen85 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 85 1";
   const std::string fen86 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 86 1";
 
@@ -194,7 +194,7 @@ TEST(TablebaseSearch, TheFiftyMoveRuleMultiPvAndSearchMovesWorkWithinTheKeptMove
 // ---------------------------------------------------------------- folders and files
 
 TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("brunvolt-tb-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -240,7 +240,7 @@ TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
 }
 
 TEST(TablebaseFolders, SettingThePathEndsARunningSearchFirst) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   EngineSession engine;
   engine.send("position startpos");
   engine.send("go infinite");
@@ -257,7 +257,7 @@ TEST(TablebaseFolders, SettingThePathEndsARunningSearchFirst) {
 // ---------------------------------------------------------------- tables off
 
 TEST(TablebaseFolders, TablesSwitchedOffSearchExactlyAsWithout) {
-  SKIP_WITHOUT_TABLES();
+  REQUIRE_TABLES();
   const std::vector<std::string> searches = {
       "setoption name Threads value 1",
       "position fen 8/8/3K2R1/8/3p4/8/8/3k4 w - - 0 1", "go depth 10",

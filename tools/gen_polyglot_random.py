@@ -13,7 +13,7 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-DEFAULT_INPUT = ROOT.parent / "shared" / "polyglot" / "random64.txt"
+DEFAULT_INPUT = ROOT / "tests" / "data" / "polyglot" / "random64.txt"
 DEFAULT_OUTPUT = ROOT / "src" / "search" / "polyglot_random.cpp"
 COUNT = 781
 PER_LINE = 4
