@@ -91,7 +91,7 @@ TEST(OptionReaders, ConvertByKindAndNeverInsert) {
 }
 
 TEST(OptionReaders, GlobalTableHoldsTheDefaults) {
-  EXPECT_EQ(options.size(), BRUNVOLT_SYZYGY ? 33u : 29u);
+  EXPECT_EQ(options.size(), BRUNVOLT_SYZYGY ? 36u : 32u);
   EXPECT_EQ(option_int("Hash"), 32);
   EXPECT_TRUE(option_bool("OwnBook"));
   EXPECT_EQ(option_text("Book File"), "book.bin");
@@ -132,6 +132,22 @@ TEST(OptionTableOrder, ListingFollowsCreationNotTheAlphabet) {
             "\noption name alpha type check default true"
             "\noption name Mid type string default x y"
             "\noption name Go type button");
+}
+
+TEST(ComboOption, TakesAListedValueInAnyCaseAndStoresItsListedSpelling) {
+  OptionTable table;
+  table.add("Mode", combo_option("Split Points", {"Split Points", "Shared Table"}));
+  EXPECT_EQ(table.uci_listing(), "\noption name Mode type combo default Split Points var Split Points var Shared Table");
+  struct Case {
+    const char* text;
+    const char* stored;
+  };
+  for (Case c : {Case{"shared table", "Shared Table"}, Case{"SPLIT POINTS", "Split Points"},
+                 Case{"Shared Table", "Shared Table"}, Case{"Shared", "Shared Table"}, Case{"", "Shared Table"},
+                 Case{"Shared Table ", "Shared Table"}, Case{"true", "Shared Table"}, Case{"sPlIt pOiNtS", "Split Points"}}) {
+    table.set_value("Mode", c.text);
+    EXPECT_EQ(table.read_text("Mode"), c.stored) << "after '" << c.text << "'";
+  }
 }
 
 TEST(OptionDefaults, ThreadsAndMinSplitDepthFollowTheProcessorCount) {

@@ -19,6 +19,13 @@ int read_number(const EngineOption& option) {
   return option.current_value == "true" ? 1 : 0;
 }
 
+bool same_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> leading_int(std::string_view text) {
@@ -37,6 +44,14 @@ std::optional<int> leading_int(std::string_view text) {
 
 bool EngineOption::set_value(const std::string& text) {
   if (text.empty()) return false;
+  if (type == "combo") {
+    for (const std::string& choice : choices)
+      if (same_letters(choice, text)) {
+        current_value = choice;
+        return true;
+      }
+    return false;
+  }
   const bool bool_kind = type == "check" || type == "button";
   const bool bool_text = text == "true" || text == "false";
   if (bool_kind != bool_text) return false;
@@ -50,19 +65,23 @@ bool EngineOption::set_value(const std::string& text) {
 
 EngineOption check_option(bool default_value) {
   const std::string text = default_value ? "true" : "false";
-  return EngineOption{text, text, "check", 0, 0, 0};
+  return EngineOption{text, text, "check", 0, 0, 0, {}};
 }
 
 EngineOption string_option(const std::string& default_value) {
-  return EngineOption{default_value, default_value, "string", 0, 0, 0};
+  return EngineOption{default_value, default_value, "string", 0, 0, 0, {}};
 }
 
 EngineOption spin_option(int default_value, int min, int max) {
   const std::string text = std::to_string(default_value);
-  return EngineOption{text, text, "spin", min, max, 0};
+  return EngineOption{text, text, "spin", min, max, 0, {}};
 }
 
-EngineOption button_option() { return EngineOption{"false", "false", "button", 0, 0, 0}; }
+EngineOption combo_option(const std::string& default_value, std::vector<std::string> choices) {
+  return EngineOption{default_value, default_value, "combo", 0, 0, 0, std::move(choices)};
+}
+
+EngineOption button_option() { return EngineOption{"false", "false", "button", 0, 0, 0, {}}; }
 
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
   const std::size_t n = std::min(a.size(), b.size());
@@ -115,6 +134,9 @@ OptionTable::OptionTable(int processors) {
 #endif
   add(OPTION_USE_NEURAL_EVALUATION, check_option(false));
   add(OPTION_NEURAL_EVALUATION_FILE, string_option(NEURAL_FILE_BUILTIN));
+  add(OPTION_PARALLEL_SEARCH, combo_option(PARALLEL_SPLIT_POINTS, {PARALLEL_SPLIT_POINTS, PARALLEL_SHARED_TABLE}));
+  add(OPTION_MOVE_OVERHEAD, spin_option(10, 0, 5000));
+  add(OPTION_UCI_SHOW_WDL, check_option(false));
 }
 
 void OptionTable::add(const std::string& name, EngineOption option) {
@@ -173,6 +195,7 @@ std::string OptionTable::uci_listing() const {
     text += "\noption name " + entry->first + " type " + o.type;
     if (o.type != "button") text += " default " + o.default_value;
     if (o.type == "spin") text += " min " + std::to_string(o.min) + " max " + std::to_string(o.max);
+    for (const std::string& choice : o.choices) text += " var " + choice;
   }
   return text;
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---------------------------------------------------------------- constants
 
@@ -55,26 +56,36 @@ inline constexpr char OPTION_USE_NEURAL_EVALUATION[] = "Use Neural Evaluation";
 inline constexpr char OPTION_NEURAL_EVALUATION_FILE[] = "Neural Evaluation File";
 // The file option's value for the network compiled into the engine.
 inline constexpr char NEURAL_FILE_BUILTIN[] = "<empty>";
+inline constexpr char OPTION_PARALLEL_SEARCH[] = "Parallel Search";
+inline constexpr char OPTION_MOVE_OVERHEAD[] = "Move Overhead";
+inline constexpr char OPTION_UCI_SHOW_WDL[] = "UCI_ShowWDL";
+// The values of "Parallel Search", in their listed spelling.
+inline constexpr char PARALLEL_SPLIT_POINTS[] = "Split Points";
+inline constexpr char PARALLEL_SHARED_TABLE[] = "Shared Table";
 
 // ---------------------------------------------------------------- types
 
 struct EngineOption {
   std::string default_value;
   std::string current_value;
-  std::string type;  // "check", "spin", "string" or "button"
+  std::string type;  // "check", "spin", "combo", "string" or "button"
   int min = 0;
   int max = 0;
   std::size_t idx = 0;  // listing position: options in the table before this one
+  std::vector<std::string> choices;  // a combo's values, in listing order
 
   // Replaces current_value when the text suits the option's kind (and range,
-  // for a spin); otherwise leaves it alone. Returns whether it was taken.
+  // for a spin; one of the choices regardless of letter case, for a combo,
+  // stored in the listed spelling); otherwise leaves it alone. Returns
+  // whether it was taken.
   bool set_value(const std::string& text);
 };
 
-// The four kinds; OptionTable::add gives each its idx when it is stored.
+// The five kinds; OptionTable::add gives each its idx when it is stored.
 EngineOption check_option(bool default_value);
 EngineOption string_option(const std::string& default_value);
 EngineOption spin_option(int default_value, int min, int max);
+EngineOption combo_option(const std::string& default_value, std::vector<std::string> choices);
 EngineOption button_option();
 
 // Orders names letter by letter after lower-casing, a prefix first, so that
@@ -88,8 +99,9 @@ class OptionTable {
  public:
   OptionTable() = default;
   // The engine's 27 options with their defaults, then the four tablebase
-  // options when the engine is built with tablebases; "Threads" and "Min
-  // Split Depth" follow the given processor count.
+  // options when the engine is built with tablebases, then the network's two
+  // and the last three; "Threads" and "Min Split Depth" follow the given
+  // processor count.
   explicit OptionTable(int online_processors);
   OptionTable(const OptionTable&) = delete;
   OptionTable& operator=(const OptionTable&) = delete;
