@@ -6,6 +6,7 @@
 #include "moves/notation.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
+#include "search/tt.h"
 #include "threads/thread_pool.h"
 
 std::string uci_score_text(Value v, Value alpha, Value beta) {
@@ -43,6 +44,8 @@ void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value 
   line += std::to_string(nodes);
   line += " nps ";
   line += std::to_string(nps);
+  line += " hashfull ";
+  line += std::to_string(TT.hashfull());
   if (tb_hits) {
     line += " tbhits ";
     line += std::to_string(tb_hits);
