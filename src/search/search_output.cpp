@@ -22,6 +22,11 @@ std::string uci_score_text(Value v, Value alpha, Value beta) {
   return text;
 }
 
+std::string wdl_text(Value v, const WdlView& view) {
+  const Wdl wdl = score_wdl(v, view);
+  return "wdl " + std::to_string(wdl.win) + ' ' + std::to_string(wdl.draw) + ' ' + std::to_string(wdl.loss);
+}
+
 void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value beta) {
   const std::int64_t elapsed = s.elapsed_ms();
   const std::uint64_t nodes = s.root.nodes_searched();
@@ -40,6 +45,10 @@ void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value 
   line += std::to_string(sel_depth);
   line += " score ";
   line += uci_score_text(v, alpha, beta);
+  if (s.settings.show_wdl) {
+    line += ' ';
+    line += wdl_text(v, s.wdl);
+  }
   line += " nodes ";
   line += std::to_string(nodes);
   line += " nps ";
