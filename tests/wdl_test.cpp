@@ -91,22 +91,11 @@ TEST(WdlModel, MaterialCountsPawnsOneMinorsThreeRooksFiveQueensNine) {
 
 // ---------------------------------------------------------------- info lines
 
-// The lines answered to `commands`, waiting for each "go" to end and for
-// each "isready".
+// The session's answers; a missing answer fails the test.
 std::vector<std::string> session(const std::vector<std::string>& commands) {
-  EngineSession engine;
-  std::vector<std::string> out;
-  for (const std::string& command : commands) {
-    engine.send(command);
-    const char* end = command.rfind("go", 0) == 0 ? "bestmove" : command == "isready" ? "readyok" : nullptr;
-    if (!end) continue;
-    const auto lines = engine.read_until(end, 60000);
-    EXPECT_TRUE(lines.has_value()) << "no answer to " << command;
-    if (!lines) break;
-    out.insert(out.end(), lines->begin(), lines->end());
-  }
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
-  return out;
+  const auto lines = session_answers(commands);
+  EXPECT_TRUE(lines.has_value()) << commands.back();
+  return lines.value_or(std::vector<std::string>{});
 }
 
 const std::regex WDL_SCORE(R"(info depth \d+ (seldepth \d+ )?score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? )"
