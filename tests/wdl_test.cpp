@@ -20,7 +20,9 @@ std::string text_of(const Wdl& w) {
 }
 
 TEST(WdlModel, SumsTo1000AndMovesWithTheScoreSymmetrically) {
-  for (const WdlFit* fit : {&CLASSICAL_WDL_FIT, &NEURAL_WDL_FIT})
+  // A fit at the edge of the model: no draws at all.
+  const WdlFit no_draws = {{0, 0, 0, 0}, {100, 0, 0, 0}};
+  for (const WdlFit* fit : {&CLASSICAL_WDL_FIT, &NEURAL_WDL_FIT, &no_draws})
     for (int material : {0, 5, 17, 30, 45, 60, 78, 90}) {
       Wdl previous{0, 0, 1000};
       for (Value v = -6000; v <= 6000; v += 7) {
@@ -37,11 +39,13 @@ TEST(WdlModel, SumsTo1000AndMovesWithTheScoreSymmetrically) {
         ASSERT_EQ(w.loss, mirrored.win);
         previous = w;
       }
-      // Far ahead is a win, level is mostly not decided.
+      // Far ahead is a win, level is often a draw.
       EXPECT_EQ(text_of(model_wdl(6000, material, *fit)), "1000 0 0");
       const Wdl level = model_wdl(0, material, *fit);
       EXPECT_EQ(level.win, level.loss);
-      EXPECT_GT(level.draw, 250);
+      if (fit != &no_draws) {
+        EXPECT_GT(level.draw, 250);
+      }
     }
 }
 

@@ -168,6 +168,18 @@ def main():
         print(f"  {lo:.1f}-{lo + 0.1:.1f} | {n:7d} | {pe:.3f} | {oe:.3f} | {pd:.3f} | {od:.3f}")
     print(f"largest calibration gap of the expected score: {worst:.3f}")
 
+    print("the fit at a few materials: material | a | b | per mille at 0, +1 and +3 pawns (198 units a pawn)")
+    for material in (20, 40, 60, 78):
+        x = torch.tensor([material / 58.0], dtype=torch.float64)
+        cells = []
+        for pawns in (0, 1, 3):
+            p = model_probabilities(full, torch.tensor([198.0 * pawns], dtype=torch.float64), x, True)[0]
+            cells.append(f"{1000 * p[2]:.0f} {1000 * p[1]:.0f} {1000 * p[0]:.0f}")
+        a0, a1, a2, a3, b0, b1, b2, b3 = [float(v) for v in full]
+        xa = material / 58.0
+        print(f"  {material:2d} | {a0 + xa * (a1 + xa * (a2 + xa * a3)):6.1f} | {b0 + xa * (b1 + xa * (b2 + xa * b3)):6.1f} | "
+              + " | ".join(cells))
+
     a = [float(v) for v in full[:4]]
     b = [float(v) for v in full[4:]]
     print(f"constexpr WdlFit {args.name} = {{{{{a[0]:.3f}, {a[1]:.3f}, {a[2]:.3f}, {a[3]:.3f}}}, "

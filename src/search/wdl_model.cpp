@@ -5,9 +5,10 @@
 
 #include "board/position.h"
 
-// tools/fit_wdl.py's last line for each evaluation's games (see the README).
-const WdlFit CLASSICAL_WDL_FIT = {{914.686, -2247.819, 2416.479, -855.915}, {165.433, -149.100, 268.871, -103.861}};
-const WdlFit NEURAL_WDL_FIT = {{789.458, -1641.019, 1662.848, -585.004}, {152.666, -67.659, 193.749, -86.651}};
+// tools/fit_wdl.py's last line for each evaluation's games: 6000 games of
+// each at 20000 nodes a move (see the README).
+const WdlFit CLASSICAL_WDL_FIT = {{776.984, -1620.583, 1561.123, -498.204}, {112.242, 157.999, -207.365, 117.874}};
+const WdlFit NEURAL_WDL_FIT = {{753.293, -1304.287, 1171.415, -380.603}, {132.783, 69.478, 4.724, -10.626}};
 
 namespace {
 
@@ -31,6 +32,8 @@ Wdl model_wdl(Value v, int material, const WdlFit& fit) {
   const double a = std::max(polynomial(fit.a, x), 0.0);
   const double b = std::max(polynomial(fit.b, x), 1.0);
   const int win = int(std::lround(1000 * logistic((v - a) / b)));
+  // With a >= 0 the two chances add up to 1 at most; the rounding of an
+  // exact tie could pass 1000.
   const int loss = std::min(int(std::lround(1000 * logistic((-v - a) / b))), 1000 - win);
   return {win, 1000 - win - loss, loss};
 }
