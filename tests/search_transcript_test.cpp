@@ -360,7 +360,8 @@ TEST(SearchTranscript, HashfullRisesFromZeroAsASearchFillsTheTable) {
   std::vector<std::vector<int>> searches(1);
   for (const std::string& line : split_lines(run.out)) {
     if (line.rfind("bestmove", 0) == 0) searches.emplace_back();
-    if (line.find(" hashfull ") != std::string::npos) searches.back().push_back(std::stoi(value_after(line, "hashfull")));
+    if (line.find(" hashfull ") != std::string::npos)
+      searches.back().push_back(std::stoi(value_after(line, "hashfull")));
   }
   ASSERT_EQ(searches.size(), 3u);
   for (int s = 0; s < 2; ++s) {
