@@ -246,7 +246,7 @@ bool probe_wdl(const Position& pos, TablebaseResult& result) {
   return true;
 }
 
-int rank_root_moves(const Position& pos, std::vector<RootMove>& moves) {
+int rank_root_moves(const Position& pos, std::vector<RootMove>& moves, int* best_outcome) {
   if (moves.empty() || popcount(pos.pieces()) > tb_limits.pieces || pos.castling_rights()) return 0;
 
   // About 100 kB; only the main search thread ranks.
@@ -279,6 +279,7 @@ int rank_root_moves(const Position& pos, std::vector<RootMove>& moves) {
 
   int best = -1;
   for (const Ranked& r : ranked) best = std::max(best, r.outcome);
+  if (best_outcome) *best_outcome = best;
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < moves.size(); ++i)
     if (ranked[i].outcome == best) kept.push_back(i);

@@ -74,5 +74,6 @@ bool probe_wdl(const Position& pos, TablebaseResult& result);
 // Ranks the root moves by distance to zero (falling back to win/draw/loss)
 // and keeps only those that hold the best result, best ranked first, when
 // the root is small enough for the tables and has no castling right.
-// Returns the number of moves probed (0 when the root was not ranked).
-int rank_root_moves(const Position& pos, std::vector<RootMove>& moves);
+// Returns the number of moves probed (0 when the root was not ranked); the
+// kept moves' result (1 won, 0 drawn, -1 lost) goes to best_outcome if given.
+int rank_root_moves(const Position& pos, std::vector<RootMove>& moves, int* best_outcome = nullptr);

@@ -59,10 +59,15 @@ void think() {
   TT.next_generation();
   search_history.clear();
 
+  s.wdl = WdlView{neural_evaluation_on() ? &NEURAL_WDL_FIT : &CLASSICAL_WDL_FIT, wdl_material(s.root), std::nullopt};
+
   if (s.root_moves.empty()) {
     // Mated or stalemated: the answer needs no search.
     const Value v = s.root.in_check() ? -VALUE_MATE : VALUE_DRAW;
-    send_line("info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE));
+    s.wdl.root_outcome = s.root.in_check() ? -1 : 0;
+    std::string line = "info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE);
+    if (s.settings.show_wdl) line += ' ' + wdl_text(v, s.wdl);
+    send_line(line);
     RootMove none;
     none.pv = {MOVE_NONE, MOVE_NONE};
     s.root_moves.push_back(none);
@@ -74,7 +79,9 @@ void think() {
     // here, before the other threads search: the root probe may open a
     // table, which is not safe beside other probes.
     set_tablebase_limits(settings.tablebases.probe_limit, settings.tablebases.probe_depth, settings.tablebases.rule50);
-    root_tb_hits = rank_root_moves(s.root, s.root_moves);
+    int root_outcome = 0;
+    root_tb_hits = rank_root_moves(s.root, s.root_moves, &root_outcome);
+    if (root_tb_hits) s.wdl.root_outcome = root_outcome;
 #endif
 
     // The search's settings, threads and timer. The table and the threads
