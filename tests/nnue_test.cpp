@@ -4,11 +4,14 @@
 // colour flip evaluate alike, and a bad network file is refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +246,79 @@ TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
   EXPECT_TRUE(select_network(NETWORK_FILE, reason)) << reason;
   EXPECT_EQ(network_value(pos), before);
   std::remove(path.c_str());
+}
+
+std::uint32_t fnv1a(const std::string& bytes, std::size_t n) {
+  std::uint32_t h = 0x811C9DC5u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ std::uint8_t(bytes[i])) * 0x01000193u;
+  return h;
+}
+
+// The committed network with `change` applied to its parsed weights, written
+// back as a correctly hashed file's bytes.
+template <class Change>
+std::string changed_network(Change change) {
+  auto net = std::make_unique<NnueNetwork>(builtin_network());
+  change(*net);
+  std::string bytes = read_bytes(NETWORK_FILE);
+  std::size_t at = 20;
+  auto put = [&](const void* p, std::size_t n) {
+    std::memcpy(bytes.data() + at, p, n);  // the engine runs little-endian only
+    at += n;
+  };
+  put(net->feature_weights, sizeof net->feature_weights);
+  put(net->feature_biases, sizeof net->feature_biases);
+  put(net->output_weights, sizeof net->output_weights);
+  put(net->output_biases, sizeof net->output_biases);
+  const std::uint32_t h = fnv1a(bytes, at);
+  put(&h, 4);
+  return bytes;
+}
+
+// Each bound at its edge: the largest weights the inference can carry load,
+// one step beyond is refused. The accumulator's bound counts the 32 largest
+// rows of a column (a position has at most 32 pieces), not all 768.
+TEST_F(Nnue, WeightsBeyondTheInferencesIntegerRangesAreRefused) {
+  const std::int16_t bias0 = builtin_network().feature_biases[0];
+  const int room = 32767 - std::abs(bias0);
+  auto column0 = [](int v) {
+    return [v](NnueNetwork& n) {
+      for (auto& row : n.feature_weights) row[0] = std::int16_t(v);
+    };
+  };
+  auto bucket7 = [](int w, int bias) {
+    return [w, bias](NnueNetwork& n) {
+      for (auto& x : n.output_weights[7]) x = std::int16_t(w);
+      n.output_biases[7] = bias;
+    };
+  };
+  const std::int32_t out_max = std::int32_t(2147483647LL / (255 * 512));  // 16448
+  const std::int32_t out_rest = std::int32_t(2147483647LL - std::int64_t(out_max) * 255 * 512);
+  struct Case {
+    std::string bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {changed_network(column0(room / 32)), true},
+      {changed_network(column0(room / 32 + 1)), false},
+      {changed_network(column0(-(room / 32 + 1))), false},
+      {changed_network(bucket7(out_max, out_rest)), true},
+      {changed_network(bucket7(out_max, out_rest + 1)), false},
+      {changed_network(bucket7(-out_max - 1, 0)), false},
+      {read_bytes(std::string(BRUNVOLT_TEST_DATA) + "/network/output-overflow.nnue"), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.bytes.size(), NNUE_FILE_BYTES);
+    auto net = std::make_unique<NnueNetwork>();
+    std::memset(net.get(), 0x5A, sizeof(NnueNetwork));
+    std::string reason;
+    const bool loaded = read_network(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), *net, reason);
+    EXPECT_EQ(loaded, c.loads) << reason;
+    if (!loaded) {
+      EXPECT_EQ(reason, "weights out of range");
+      EXPECT_EQ(reinterpret_cast<const unsigned char*>(net.get())[100], 0x5A);  // left alone
+    }
+  }
 }
 
 }  // namespace
