@@ -16,8 +16,8 @@
 #include "engine_process.h"
 #include "moves/movegen.h"
 #include "search/tablebases.h"
-#include "uci/datagen.h"
-#include "uci/training_data.h"
+#include "datagen/datagen.h"
+#include "datagen/training_data.h"
 
 namespace {
 

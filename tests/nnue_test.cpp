@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "board/random.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_evaluate.h"
-#include "eval/nnue_kernels.h"
+#include "nnue/nnue_accumulator.h"
+#include "nnue/nnue_evaluate.h"
+#include "nnue/nnue_kernels.h"
 #include "eval_test_init.h"
 #include "moves/movegen.h"
 #include "uci/bench_plan.h"

@@ -6,7 +6,7 @@ Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
 
     tools/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
 
-DATA are files of 32-byte records (uci/training_data.h). The network:
+DATA are files of 32-byte records (datagen/training_data.h). The network:
 768 inputs (colour relative to the perspective x kind x square, the square
 mirrored vertically for Black's perspective), a 256-wide feature transformer
 per perspective with shared weights, clipped ReLU, and 8 outputs, one of

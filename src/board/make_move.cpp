@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "board/position.h"
-#include "eval/nnue_accumulator.h"
+#include "nnue/nnue_accumulator.h"
 
 namespace {
 

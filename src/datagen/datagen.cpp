@@ -1,4 +1,4 @@
-#include "uci/datagen.h"
+#include "datagen/datagen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +20,7 @@
 #include "uci/engine_settings.h"
 #include "uci/neural_options.h"
 #include "uci/options.h"
-#include "uci/training_data.h"
+#include "datagen/training_data.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // "brunvolt datagen": self-play games that write training records (see
-// uci/training_data.h) for the evaluation network's trainer.
+// datagen/training_data.h) for the evaluation network's trainer.
 #pragma once
 
 #include <cstdint>

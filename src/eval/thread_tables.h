@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "eval/material.h"
-#include "eval/nnue_accumulator.h"
+#include "nnue/nnue_accumulator.h"
 #include "eval/pawns.h"
 
 struct ThreadTables {

@@ -1,10 +1,10 @@
-#include "eval/nnue_accumulator.h"
+#include "nnue/nnue_accumulator.h"
 
 #include <cstring>
 
 #include "board/position.h"
-#include "eval/nnue_evaluate.h"
-#include "eval/nnue_kernels.h"
+#include "nnue/nnue_evaluate.h"
+#include "nnue/nnue_kernels.h"
 
 void refresh_accumulator(const Position& pos, NnueAccumulator& acc) {
   const NnueNetwork& net = active_network();

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
 class Position;
 

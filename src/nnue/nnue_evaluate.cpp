@@ -1,4 +1,4 @@
-#include "eval/nnue_evaluate.h"
+#include "nnue/nnue_evaluate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +9,8 @@
 #include "board/position.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_kernels.h"
+#include "nnue/nnue_accumulator.h"
+#include "nnue/nnue_kernels.h"
 #include "eval/thread_tables.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/types.h"
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
 class Position;
 struct ThreadTables;

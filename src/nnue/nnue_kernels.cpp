@@ -1,8 +1,8 @@
-#include "eval/nnue_kernels.h"
+#include "nnue/nnue_kernels.h"
 
 #include <algorithm>
 
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
 #include <algorithm>
 #include <cstdlib>

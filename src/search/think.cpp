@@ -5,8 +5,8 @@
 
 #include "core/console.h"
 #include "eval/eval_weights.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_evaluate.h"
+#include "nnue/nnue_accumulator.h"
+#include "nnue/nnue_evaluate.h"
 #include "moves/history.h"
 #include "moves/notation.h"
 #include "search/book.h"
