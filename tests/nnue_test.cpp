@@ -73,22 +73,23 @@ TEST_F(Nnue, BuiltInNetworkIsTheCommittedFile) {
   EXPECT_EQ(std::memcmp(net.get(), &builtin_network(), sizeof(NnueNetwork)), 0);
 }
 
-// Random lines of moves, unmoves and null moves; after each step the
-// position's accumulator must equal one computed from the board.
-TEST_F(Nnue, IncrementalAccumulatorsEqualARefresh) {
-  std::vector<NnueAccumulator> stack(NNUE_ACCUMULATOR_STACK);
+// Random lines of moves, unmoves and null moves, evaluated now and then:
+// each time, the cache's accumulator (brought up to date over the steps
+// since the last evaluation, or refreshed after many) must equal one
+// computed from the board.
+TEST_F(Nnue, LazyAccumulatorsEqualARefresh) {
+  auto cache = std::make_unique<NnueAccumulatorCache>();
   RandomGenerator rng(20);
-  int special_moves = 0, null_moves = 0;
+  int special_moves = 0, null_moves = 0, short_gaps = 0, long_gaps = 0;
   for (const char* fen : WALK_FENS) {
     Position pos;
     ASSERT_TRUE(pos.set_from_fen(fen, false));
-    refresh_accumulator(pos, stack[0]);
-    pos.attach_accumulator(stack.data());
 
     std::deque<PositionState> states;
     std::vector<Move> line;  // MOVE_NULL for a null move
     std::vector<NullMoveBackup> backups;
-    for (int step = 0; step < 400; ++step) {
+    int since_evaluation = 0;
+    for (int step = 0; step < 600; ++step) {
       ScoredMove list[MAX_MOVES];
       const int n = int(generate<GEN_LEGAL>(pos, list) - list);
       const std::uint64_t roll = rng.rand() % 10;
@@ -118,14 +119,23 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualARefresh) {
         pos.make_move(m, states.back(), ci, pos.gives_check(m, ci));
         line.push_back(m);
       }
+      // Mostly short gaps between evaluations, now and then a long one.
+      ++since_evaluation;
+      const std::uint64_t chance = step % 100 < 80 ? 3 : 40;
+      if (rng.rand() % chance != 0) continue;
+      short_gaps += since_evaluation > 1 && since_evaluation <= NNUE_MAX_UPDATE_STEPS;
+      long_gaps += since_evaluation > NNUE_MAX_UPDATE_STEPS;
+      since_evaluation = 0;
       NnueAccumulator fresh;
       refresh_accumulator(pos, fresh);
-      ASSERT_TRUE(same_accumulator(*pos.accumulator(), fresh)) << fen << " step " << step << " at " << pos.to_fen();
-      ASSERT_EQ(pos.accumulator() - stack.data(), std::ptrdiff_t(states.size()));
+      ASSERT_TRUE(same_accumulator(current_accumulator(pos, *cache), fresh))
+          << fen << " step " << step << " at " << pos.to_fen();
     }
   }
   EXPECT_GT(special_moves, 20);
   EXPECT_GT(null_moves, 20);
+  EXPECT_GT(short_gaps, 50);
+  EXPECT_GT(long_gaps, 5);
 }
 
 std::vector<std::pair<double, std::string>> reference_lines() {
@@ -319,6 +329,28 @@ TEST_F(Nnue, WeightsBeyondTheInferencesIntegerRangesAreRefused) {
       EXPECT_EQ(reinterpret_cast<const unsigned char*>(net.get())[100], 0x5A);  // left alone
     }
   }
+}
+
+// Sums cached under one network are not served under another, even for the
+// same position in the same cache.
+TEST_F(Nnue, CachedAccumulatorsFollowTheNetworkInUse) {
+  const std::string path = ::testing::TempDir() + "brunvolt_other_network.nnue";
+  std::ofstream(path, std::ios::binary) << changed_network([](NnueNetwork& n) {
+    for (auto& b : n.feature_biases) b = std::int16_t(b + 7);
+  });
+  auto cache = std::make_unique<NnueAccumulatorCache>();
+  Position pos;
+  ASSERT_TRUE(pos.set_from_fen(BENCH_FENS[1], false));
+  const NnueAccumulator built_in = current_accumulator(pos, *cache);
+  std::string reason;
+  ASSERT_TRUE(select_network(path, reason)) << reason;
+  NnueAccumulator fresh;
+  refresh_accumulator(pos, fresh);
+  ASSERT_FALSE(same_accumulator(fresh, built_in));
+  EXPECT_TRUE(same_accumulator(current_accumulator(pos, *cache), fresh));
+  ASSERT_TRUE(select_network("", reason));
+  EXPECT_TRUE(same_accumulator(current_accumulator(pos, *cache), built_in));
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,10 +1,23 @@
 #include "nnue/nnue_accumulator.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "board/position.h"
 #include "nnue/nnue_evaluate.h"
 #include "nnue/nnue_kernels.h"
+
+namespace {
+
+NnueCacheSlot& slot_of(NnueAccumulatorCache& cache, const PositionState* s) {
+  return cache.slots[unsigned(s->ply) & (NNUE_ACCUMULATOR_SLOTS - 1)];
+}
+
+bool holds(const NnueCacheSlot& slot, const PositionState* s, std::uint32_t network) {
+  return slot.key == s->key && slot.network == network;
+}
+
+}  // namespace
 
 void refresh_accumulator(const Position& pos, NnueAccumulator& acc) {
   const NnueNetwork& net = active_network();
@@ -19,15 +32,50 @@ void refresh_accumulator(const Position& pos, NnueAccumulator& acc) {
   }
 }
 
-void update_accumulator(const NnueAccumulator& parent, NnueAccumulator& child, const FeatureChanges& changes) {
+void update_accumulator(const NnueAccumulator& parent, NnueAccumulator& child, const DirtyPieces& dirty) {
   const NnueNetwork& net = active_network();
   for (Color perspective : {WHITE, BLACK}) {
     const std::int16_t* add[2];
     const std::int16_t* sub[2];
-    for (int i = 0; i < changes.added; ++i)
-      add[i] = net.feature_weights[nnue_feature(perspective, changes.added_piece[i], changes.added_square[i])];
-    for (int i = 0; i < changes.removed; ++i)
-      sub[i] = net.feature_weights[nnue_feature(perspective, changes.removed_piece[i], changes.removed_square[i])];
-    nnue_add_rows(parent.values[perspective], child.values[perspective], add, changes.added, sub, changes.removed);
+    int added = 0, removed = 0;
+    for (int i = 0; i < dirty.count; ++i) {
+      if (dirty.from[i] != SQ_NONE) sub[removed++] = net.feature_weights[nnue_feature(perspective, dirty.piece[i], dirty.from[i])];
+      if (dirty.to[i] != SQ_NONE) add[added++] = net.feature_weights[nnue_feature(perspective, dirty.piece[i], dirty.to[i])];
+    }
+    assert(added <= 2 && removed <= 2);
+    nnue_add_rows(parent.values[perspective], child.values[perspective], add, added, sub, removed);
   }
+}
+
+const NnueAccumulator& current_accumulator(const Position& pos, NnueAccumulatorCache& cache) {
+  const std::uint32_t network = active_network_id();
+  const PositionState* s = pos.state();
+  NnueCacheSlot* slot = &slot_of(cache, s);
+  if (holds(*slot, s, network)) return slot->accumulator;
+
+  // Back along the line to the nearest state the cache holds.
+  const PositionState* line[NNUE_MAX_UPDATE_STEPS];
+  int steps = 0;
+  while (!holds(*slot, s, network)) {
+    if (steps == NNUE_MAX_UPDATE_STEPS || !s->previous) {
+      NnueCacheSlot& own = slot_of(cache, pos.state());
+      refresh_accumulator(pos, own.accumulator);
+      own.key = pos.state()->key;
+      own.network = network;
+      return own.accumulator;
+    }
+    line[steps++] = s;
+    s = s->previous;
+    slot = &slot_of(cache, s);
+  }
+  // Forward again, each state's sums from its parent's and its changes.
+  while (steps > 0) {
+    const PositionState* child = line[--steps];
+    NnueCacheSlot& next = slot_of(cache, child);
+    update_accumulator(slot->accumulator, next.accumulator, child->dirty);
+    next.key = child->key;
+    next.network = network;
+    slot = &next;
+  }
+  return slot->accumulator;
 }

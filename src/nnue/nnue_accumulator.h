@@ -1,9 +1,11 @@
-// The network's first layer kept up to date move by move: one accumulator
-// per position of a search line, holding both perspectives' 256 sums.
-// make_move writes the child's from the parent's and the at most four
-// features the move changes; unmake_move steps back; the null move changes
-// no feature (the perspectives are by colour, the side to move only orders
-// them at the output), so it leaves the accumulator alone.
+// The network's first layer, both perspectives' 256 sums of a position, and
+// the per-thread cache that keeps them up to date lazily. make_move only
+// records which pieces changed (DirtyPieces in the board's state); when the
+// evaluation needs a position's sums it walks back along the states to the
+// nearest one whose sums the cache holds and applies the recorded changes
+// from there, so a node cut off before it evaluates costs nothing. The null
+// move changes no feature (the perspectives are by colour; the side to move
+// only orders them at the output).
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,19 @@
 #include "nnue/nnue_network.h"
 
 class Position;
+struct PositionState;
+struct DirtyPieces;
 
 // ---------------------------------------------------------------- constants
 
-// Entries of a thread's accumulator stack: the search lines of the thread's
-// nested split points follow one another in it, each deeper than the last,
-// so twice the deepest line with room to spare is enough.
-constexpr int NNUE_ACCUMULATOR_STACK = 2 * (MAX_SEARCH_PLY + 16);
+// Cache slots, by a state's ply modulo the count: more than the longest
+// search line, so that a line's states never share a slot.
+constexpr int NNUE_ACCUMULATOR_SLOTS = 256;
+static_assert(NNUE_ACCUMULATOR_SLOTS > MAX_SEARCH_PLY + 32 &&
+              (NNUE_ACCUMULATOR_SLOTS & (NNUE_ACCUMULATOR_SLOTS - 1)) == 0);
+// Beyond this many states back to a cached one, a refresh from the board
+// (about 32 rows a perspective) is the cheaper way.
+constexpr int NNUE_MAX_UPDATE_STEPS = 12;
 
 // ---------------------------------------------------------------- types
 
@@ -26,13 +34,19 @@ struct NnueAccumulator {
   alignas(64) std::int16_t values[2][NNUE_HIDDEN];  // [perspective]
 };
 
-// The features a move changes: pieces put on and taken off squares.
-struct FeatureChanges {
-  int added = 0, removed = 0;
-  Piece added_piece[2];
-  Square added_square[2];
-  Piece removed_piece[2];
-  Square removed_square[2];
+// A slot holds the sums of the position with this key under the network
+// of this identity (0: none yet). The key stands for the pieces: two states
+// with one key have the same pieces, whatever line led to them.
+struct NnueCacheSlot {
+  NnueAccumulator accumulator;
+  Key key;
+  std::uint32_t network;
+};
+
+// One search thread's cache (ThreadTables::accumulators). Zeroed when made;
+// never needs clearing: a slot counts only for its key and network.
+struct NnueAccumulatorCache {
+  NnueCacheSlot slots[NNUE_ACCUMULATOR_SLOTS];
 };
 
 // ---------------------------------------------------------------- functions
@@ -46,5 +60,8 @@ inline int nnue_feature(Color perspective, Piece p, Square s) {
 // Both perspectives from the pieces on the board, with the active network.
 void refresh_accumulator(const Position& pos, NnueAccumulator& acc);
 
-// child = parent with the changes applied, with the active network.
-void update_accumulator(const NnueAccumulator& parent, NnueAccumulator& child, const FeatureChanges& changes);
+// child = parent with the recorded changes applied, with the active network.
+void update_accumulator(const NnueAccumulator& parent, NnueAccumulator& child, const DirtyPieces& dirty);
+
+// The sums of pos, from the cache or brought up to date in it.
+const NnueAccumulator& current_accumulator(const Position& pos, NnueAccumulatorCache& cache);
