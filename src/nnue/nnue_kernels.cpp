@@ -125,7 +125,7 @@ struct Kernels {
   OutputSum output_sum;
 };
 
-Kernels kernels_of(NnueKernelSet set) {
+Kernels kernels_of([[maybe_unused]] NnueKernelSet set) {
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
   if (set == NnueKernelSet::AVX2) return {set, add_rows_avx2, output_sum_avx2};
   if (set == NnueKernelSet::SSE41) return {set, add_rows_sse41, output_sum_sse41};
