@@ -22,6 +22,9 @@
 namespace {
 
 const std::string OPENINGS = std::string(BRUNVOLT_TEST_DATA) + "/openings/openings-8ply.epd";
+// A guard against a hang, not a speed test: a few seconds a run alone, but
+// the thread sanitizer on a loaded machine can take many times that.
+constexpr int DATAGEN_RUN_LIMIT_MS = 480000;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,7 +50,7 @@ std::string generate(const std::string& games, const std::string& seed, const st
   std::remove(path.c_str());
   std::vector<std::string> args = {"datagen", games, "1500", seed, openings, path};
   args.insert(args.end(), extra.begin(), extra.end());
-  const EngineRun run = run_engine("", args, 120000);
+  const EngineRun run = run_engine("", args, DATAGEN_RUN_LIMIT_MS);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::string bytes = read_file(path);
   std::remove(path.c_str());
@@ -218,7 +221,8 @@ TEST(Datagen, TablesDecideGamesOfFourPiecesWithoutCastling) {
   // records nothing; without them it is played out.
   const std::string openings = openings_file("krkn", {"8/8/3k4/3n4/8/8/1R6/1K6 w - - 0 1"});
   EXPECT_FALSE(generate("1", "1", "untabled", openings).empty());
-  EXPECT_TRUE(generate("1", "1", "tabled", openings, {"tables=" + std::string(BRUNVOLT_TEST_DATA) + "/syzygy"}).empty());
+  const std::string tables = "tables=" + std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
+  EXPECT_TRUE(generate("1", "1", "tabled", openings, {tables}).empty());
 }
 #endif
 
@@ -243,7 +247,7 @@ TEST(Datagen, TablesArgument) {
   for (const Case& c : cases) {
     std::vector<std::string> args = {"datagen", "1", "1500", "1", OPENINGS, scratch_file("tables")};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    const EngineRun run = run_engine("", args, 120000);
+    const EngineRun run = run_engine("", args, DATAGEN_RUN_LIMIT_MS);
     if (*c.error) {
       EXPECT_EQ(run.exit_status, 1) << c.extra.back();
       EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;

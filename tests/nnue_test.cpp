@@ -322,7 +322,8 @@ TEST_F(Nnue, WeightsBeyondTheInferencesIntegerRangesAreRefused) {
     auto net = std::make_unique<NnueNetwork>();
     std::memset(net.get(), 0x5A, sizeof(NnueNetwork));
     std::string reason;
-    const bool loaded = read_network(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), *net, reason);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    const bool loaded = read_network(bytes, c.bytes.size(), *net, reason);
     EXPECT_EQ(loaded, c.loads) << reason;
     if (!loaded) {
       EXPECT_EQ(reason, "weights out of range");

@@ -39,8 +39,9 @@ void update_accumulator(const NnueAccumulator& parent, NnueAccumulator& child, c
     const std::int16_t* sub[2];
     int added = 0, removed = 0;
     for (int i = 0; i < dirty.count; ++i) {
-      if (dirty.from[i] != SQ_NONE) sub[removed++] = net.feature_weights[nnue_feature(perspective, dirty.piece[i], dirty.from[i])];
-      if (dirty.to[i] != SQ_NONE) add[added++] = net.feature_weights[nnue_feature(perspective, dirty.piece[i], dirty.to[i])];
+      const Piece p = dirty.piece[i];
+      if (dirty.from[i] != SQ_NONE) sub[removed++] = net.feature_weights[nnue_feature(perspective, p, dirty.from[i])];
+      if (dirty.to[i] != SQ_NONE) add[added++] = net.feature_weights[nnue_feature(perspective, p, dirty.to[i])];
     }
     assert(added <= 2 && removed <= 2);
     nnue_add_rows(parent.values[perspective], child.values[perspective], add, added, sub, removed);
