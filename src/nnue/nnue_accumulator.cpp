@@ -13,8 +13,16 @@ NnueCacheSlot& slot_of(NnueAccumulatorCache& cache, const PositionState* s) {
   return cache.slots[unsigned(s->ply) & (NNUE_ACCUMULATOR_SLOTS - 1)];
 }
 
+// The state's key without its en-passant term: the pieces, the castling
+// rights and the side to move. The null move changes the key in place by
+// the side (and the en-passant square), not the pieces, so a slot holds a
+// state whose key it has with either side to move: the null move's subtree
+// then needs no update of its own.
+Key slot_key(const PositionState* s) { return s->key ^ (s->ep_square != SQ_NONE ? ZOBRIST_EP[s->ep_square] : 0); }
+
 bool holds(const NnueCacheSlot& slot, const PositionState* s, std::uint32_t network) {
-  return slot.key == s->key && slot.network == network;
+  const Key difference = slot.key ^ slot_key(s);
+  return (difference == 0 || difference == ZOBRIST_SIDE) && slot.network == network;
 }
 
 }  // namespace
@@ -61,7 +69,7 @@ const NnueAccumulator& current_accumulator(const Position& pos, NnueAccumulatorC
     if (steps == NNUE_MAX_UPDATE_STEPS || !s->previous) {
       NnueCacheSlot& own = slot_of(cache, pos.state());
       refresh_accumulator(pos, own.accumulator);
-      own.key = pos.state()->key;
+      own.key = slot_key(pos.state());
       own.network = network;
       return own.accumulator;
     }
@@ -74,7 +82,7 @@ const NnueAccumulator& current_accumulator(const Position& pos, NnueAccumulatorC
     const PositionState* child = line[--steps];
     NnueCacheSlot& next = slot_of(cache, child);
     update_accumulator(slot->accumulator, next.accumulator, child->dirty);
-    next.key = child->key;
+    next.key = slot_key(child);
     next.network = network;
     slot = &next;
   }

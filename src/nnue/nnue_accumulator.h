@@ -34,9 +34,10 @@ struct NnueAccumulator {
   alignas(64) std::int16_t values[2][NNUE_HIDDEN];  // [perspective]
 };
 
-// A slot holds the sums of the position with this key under the network
-// of this identity (0: none yet). The key stands for the pieces: two states
-// with one key have the same pieces, whatever line led to them.
+// A slot holds the sums of the position with this key (without its
+// en-passant term; either side to move) under the network of this identity
+// (0: none yet). The key stands for the pieces: two states with one key
+// have the same pieces, whatever line led to them.
 struct NnueCacheSlot {
   NnueAccumulator accumulator;
   Key key;
