@@ -52,16 +52,16 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
 
   DirtyPieces& dirty = st->dirty;
   dirty.count = 1;
-  dirty.piece[0] = pc;
-  dirty.from[0] = from;
-  dirty.to[0] = to;
+  dirty.piece[0] = std::uint8_t(pc);
+  dirty.from[0] = std::uint8_t(from);
+  dirty.to[0] = std::uint8_t(to);
 
   // Capture.
   if (captured != PIECE_TYPE_NONE) {
     const Piece cp = make_piece(them, captured);
-    dirty.piece[1] = cp;
-    dirty.from[1] = capture_square;
-    dirty.to[1] = SQ_NONE;
+    dirty.piece[1] = std::uint8_t(cp);
+    dirty.from[1] = std::uint8_t(capture_square);
+    dirty.to[1] = std::uint8_t(SQ_NONE);
     dirty.count = 2;
     if (captured == PAWN)
       st->pawn_key ^= ZOBRIST_PSQ[cp][capture_square];
@@ -102,10 +102,10 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
       remove_piece(to);
       st->material_key ^= ZOBRIST_PSQ[pc][piece_count[pc]] ^ ZOBRIST_PSQ[promoted][piece_count[promoted]];
       put_piece(promoted, to);
-      dirty.to[0] = SQ_NONE;
-      dirty.piece[dirty.count] = promoted;
-      dirty.from[dirty.count] = SQ_NONE;
-      dirty.to[dirty.count] = to;
+      dirty.to[0] = std::uint8_t(SQ_NONE);
+      dirty.piece[dirty.count] = std::uint8_t(promoted);
+      dirty.from[dirty.count] = std::uint8_t(SQ_NONE);
+      dirty.to[dirty.count] = std::uint8_t(to);
       ++dirty.count;
       k ^= ZOBRIST_PSQ[pc][to] ^ ZOBRIST_PSQ[promoted][to];
       st->psq_score += PIECE_SQUARE_TABLE[promoted][to] - PIECE_SQUARE_TABLE[pc][to];
@@ -168,12 +168,12 @@ void Position::make_castling_move(Move m, Key k) {
   st->checkers = attackers_to(king_square(them)) & pieces(us);
   DirtyPieces& dirty = st->dirty;
   dirty.count = 2;
-  dirty.piece[0] = king;
-  dirty.from[0] = king_from;
-  dirty.to[0] = king_to;
-  dirty.piece[1] = rook;
-  dirty.from[1] = rook_from;
-  dirty.to[1] = rook_to;
+  dirty.piece[0] = std::uint8_t(king);
+  dirty.from[0] = std::uint8_t(king_from);
+  dirty.to[0] = std::uint8_t(king_to);
+  dirty.piece[1] = std::uint8_t(rook);
+  dirty.from[1] = std::uint8_t(rook_from);
+  dirty.to[1] = std::uint8_t(rook_to);
   side = them;
   st->psq_score += tempo_after_move_of(us);
   assert(is_ok());

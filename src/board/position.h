@@ -3,6 +3,7 @@
 // make_move pushes and unmake_move pops.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,12 @@ class Position;
 // left `from` (SQ_NONE: it came onto the board, a promotion's new piece)
 // for `to` (SQ_NONE: it left the board, a captured piece or a promoted
 // pawn). A move changes at most three; a set-up state records none.
+// Bytes, so that the state stays small.
 struct DirtyPieces {
-  int count;
-  Piece piece[3];
-  Square from[3];
-  Square to[3];
+  std::uint8_t count;
+  std::uint8_t piece[3];  // Piece
+  std::uint8_t from[3];   // Square
+  std::uint8_t to[3];     // Square
 };
 
 // The part of the position that make_move saves and restores. The fields from

@@ -47,9 +47,10 @@ void update_accumulator(const NnueAccumulator& parent, NnueAccumulator& child, c
     const std::int16_t* sub[2];
     int added = 0, removed = 0;
     for (int i = 0; i < dirty.count; ++i) {
-      const Piece p = dirty.piece[i];
-      if (dirty.from[i] != SQ_NONE) sub[removed++] = net.feature_weights[nnue_feature(perspective, p, dirty.from[i])];
-      if (dirty.to[i] != SQ_NONE) add[added++] = net.feature_weights[nnue_feature(perspective, p, dirty.to[i])];
+      const Piece p = Piece(dirty.piece[i]);
+      const Square from = Square(dirty.from[i]), to = Square(dirty.to[i]);
+      if (from != SQ_NONE) sub[removed++] = net.feature_weights[nnue_feature(perspective, p, from)];
+      if (to != SQ_NONE) add[added++] = net.feature_weights[nnue_feature(perspective, p, to)];
     }
     assert(added <= 2 && removed <= 2);
     nnue_add_rows(parent.values[perspective], child.values[perspective], add, added, sub, removed);
