@@ -5,8 +5,6 @@
 
 #include "core/console.h"
 #include "eval/eval_weights.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_evaluate.h"
 #include "moves/history.h"
 #include "moves/notation.h"
 #include "search/book.h"
@@ -113,21 +111,12 @@ void think() {
     }
     set_timer_period(timer_period(s));
 
-    // The network's accumulators: the root's from the board, the search
-    // line's above it in the main thread's stack.
-    if (neural_evaluation_on()) {
-      NnueAccumulator* stack = thread_pool.threads[0].tables.accumulators.get();
-      refresh_accumulator(s.root, stack[0]);
-      s.root.attach_accumulator(stack);
-    }
-
     iterative_deepening(s);
     // The moves of the root's lines count too.
     thread_pool.threads[0].publish_nodes(s.root.nodes_searched());
 
     set_timer_period(0);
     send_slaves_to_sleep();
-    s.root.attach_accumulator(nullptr);
     if (const SearchLogSettings log = settings.log_settings(); log.enabled)
       log_summary(log.file_name, s.root, s.root_moves[0], s.elapsed_ms());
   }
