@@ -7,6 +7,7 @@
 #include "eval/eval_weights.h"
 #include "moves/history.h"
 #include "moves/notation.h"
+#include "nnue/nnue_evaluate.h"
 #include "search/book.h"
 #include "search/root_moves.h"
 #include "search/search.h"
