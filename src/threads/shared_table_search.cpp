@@ -17,9 +17,11 @@ constexpr Value ASPIRATION_DELTA = 16;
 
 // What sets the helpers apart from the main thread and from each other,
 // besides their own history: the depths they search, and which root move
-// each puts first in its iterations.
+// each puts first in its iterations. In games at 4 threads each paid
+// against helpers that differ only in their history, and both together
+// too.
 constexpr bool SKIP_DEPTHS = true;
-constexpr bool OWN_FIRST_ROOT_MOVE = false;
+constexpr bool OWN_FIRST_ROOT_MOVE = true;
 
 // Helper k searches the (k mod 3)-th best root move of its last iteration
 // first (the best for every third helper).
