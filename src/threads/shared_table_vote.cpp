@@ -33,9 +33,20 @@ int winning_ballot(const std::vector<Ballot>& ballots) {
   return best;
 }
 
+namespace {
+
+// Whether the vote decides at all. In 4-thread games (2+0.02, 200 games)
+// the vote lost 16 +/- 37 Elo against playing the main thread's move, so
+// the main thread's move is played; the vote stays for measuring at more
+// threads, where it has more ballots.
+constexpr bool VOTE_DECIDES = false;
+
+}  // namespace
+
 void choose_shared_table_move(SearchState& s) {
   RootMove& main_move = s.root_moves[0];
-  if (s.multi_pv > 1 || s.skill_enabled || std::abs(main_move.score) >= VALUE_MATE_THRESHOLD) return;
+  if (!VOTE_DECIDES || s.multi_pv > 1 || s.skill_enabled || std::abs(main_move.score) >= VALUE_MATE_THRESHOLD)
+    return;
 
   const int n = thread_pool.thread_count;
   std::vector<Ballot> ballots(n);

@@ -23,5 +23,6 @@ int winning_ballot(const std::vector<Ballot>& ballots);
 // After a shared-table search: puts the move to play first in the root
 // moves of `s`, with the line and score of the thread it comes from, and
 // prints that line when it is not the main thread's. The main thread's
-// move stays with several lines shown, a skill handicap or a mate score.
+// move stays with several lines shown, a skill handicap or a mate score,
+// and while the vote is switched off (as measured, see the .cpp).
 void choose_shared_table_move(SearchState& s);
