@@ -54,6 +54,7 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
   const Field split_depth = [](const SearchSettings& s) { return text(s.split.min_split_depth); };
   const Field book_file = [](const SearchSettings& s) { return s.book.file; };
   const Field log_file = [](const SearchSettings& s) { return s.log_settings().file_name; };
+  const Field parallel = [](const SearchSettings& s) { return text(int(s.tables.parallel)); };
   const Case cases[] = {
       {"setoption name MultiPV value 3", multi_pv, "3"},
       {"setoption name MultiPV value 0", multi_pv, "3"},  // out of range: refused
@@ -112,6 +113,9 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
 #endif
       {"setoption name Hash value 64", [](const SearchSettings& s) { return text(s.tables.hash_mb); }, "64"},
       {"setoption name Threads value 2", [](const SearchSettings& s) { return text(s.tables.threads); }, "2"},
+      {"setoption name Parallel Search value sHARED tABLE", parallel, "1"},
+      {"setoption name Parallel Search value Shared", parallel, "1"},  // not listed: refused
+      {"setoption name Parallel Search value Split Points", parallel, "0"},
   };
   LoopState state;
   for (const Case& c : cases) {

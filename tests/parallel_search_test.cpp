@@ -1,8 +1,9 @@
-// Parallel searches through the built engine: many short searches at 2, 4
-// and 8 threads stopped at arbitrary moments, "go" after "go", "Threads"
-// changed between searches and "quit" during a search. Every search must
-// answer exactly one legal "bestmove" and nothing may hang. Under the
-// thread sanitizer preset this is the stress test of the split points.
+// Parallel searches through the built engine, in both parallel modes: many
+// short searches at 2, 4 and 8 threads stopped at arbitrary moments, "go"
+// after "go", "ponderhit", "Threads" and "Parallel Search" changed between
+// searches and "quit" during a search. Every search must answer exactly one
+// legal "bestmove" and nothing may hang. Under the thread sanitizer preset
+// this is the stress test of the parallel searches.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -45,37 +46,42 @@ int count_bestmoves(const std::vector<std::string>& lines) {
   return n;
 }
 
+const char* const MODES[] = {"Split Points", "Shared Table"};
+
 TEST(ParallelSearch, ShortSearchesStoppedAtRandomMomentsEachAnswerOnce) {
-  std::mt19937 random(20261222);
-  EngineSession engine;
-  const char* const gos[] = {"go infinite", "go depth 9", "go movetime 40", "go nodes 30000",
-                             "go wtime 300 btime 300 winc 5 binc 5"};
-  int searches = 0;
-  for (int threads : {2, 4, 8}) {
-    engine.send("setoption name Threads value " + std::to_string(threads));
-    engine.send(std::string("setoption name Use Sleeping Threads value ") + (threads == 4 ? "true" : "false"));
-    engine.send("setoption name Min Split Depth value 4");
-    for (int i = 0; i < 12; ++i) {
-      const char* fen = FENS[random() % 5];
-      engine.send(std::string("position fen ") + fen);
-      engine.send(gos[random() % 5]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
-      engine.send("stop");
-      const auto lines = engine.read_until("bestmove", 20000);
-      ASSERT_TRUE(lines.has_value()) << "no answer, threads " << threads << " search " << i;
-      const std::string move = bestmove_of(lines->back());
-      EXPECT_TRUE(legal_in(fen, move)) << fen << " " << lines->back();
-      ++searches;
+  for (const char* mode : MODES) {
+    std::mt19937 random(20261222);
+    EngineSession engine;
+    engine.send(std::string("setoption name Parallel Search value ") + mode);
+    const char* const gos[] = {"go infinite", "go depth 9", "go movetime 40", "go nodes 30000",
+                               "go wtime 300 btime 300 winc 5 binc 5"};
+    int searches = 0;
+    for (int threads : {2, 4, 8}) {
+      engine.send("setoption name Threads value " + std::to_string(threads));
+      engine.send(std::string("setoption name Use Sleeping Threads value ") + (threads == 4 ? "true" : "false"));
+      engine.send("setoption name Min Split Depth value 4");
+      for (int i = 0; i < 12; ++i) {
+        const char* fen = FENS[random() % 5];
+        engine.send(std::string("position fen ") + fen);
+        engine.send(gos[random() % 5]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
+        engine.send("stop");
+        const auto lines = engine.read_until("bestmove", 20000);
+        ASSERT_TRUE(lines.has_value()) << mode << ": no answer, threads " << threads << " search " << i;
+        const std::string move = bestmove_of(lines->back());
+        EXPECT_TRUE(legal_in(fen, move)) << mode << ": " << fen << " " << lines->back();
+        ++searches;
+      }
     }
+    EXPECT_EQ(searches, 36);
+    // "stop" after the answer and between searches changes nothing.
+    engine.send("stop");
+    engine.send("isready");
+    const auto ready = engine.read_until("readyok", 5000);
+    ASSERT_TRUE(ready.has_value());
+    EXPECT_EQ(count_bestmoves(*ready), 0);
+    EXPECT_EQ(engine.close_and_wait(20000), 0);
   }
-  EXPECT_EQ(searches, 36);
-  // "stop" after the answer and between searches changes nothing.
-  engine.send("stop");
-  engine.send("isready");
-  const auto ready = engine.read_until("readyok", 5000);
-  ASSERT_TRUE(ready.has_value());
-  EXPECT_EQ(count_bestmoves(*ready), 0);
-  EXPECT_EQ(engine.close_and_wait(20000), 0);
 }
 
 TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
@@ -85,9 +91,16 @@ TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
   engine.send("go infinite");
   engine.send("go depth 6");  // ends the infinite search first
   engine.send("setoption name Threads value 3");
+  engine.send("setoption name Parallel Search value Shared Table");
+  engine.send("go infinite");
   engine.send("go depth 7");
   engine.send("setoption name Threads value 1");
   engine.send("go depth 5");
+  engine.send("setoption name Threads value 6");
+  engine.send("go ponder depth 8");
+  engine.send("ponderhit");
+  engine.send("setoption name Parallel Search value Split Points");
+  engine.send("go depth 6");
   engine.send("isready");
   const auto lines = engine.read_until("readyok", 60000);
   ASSERT_TRUE(lines.has_value());
@@ -95,20 +108,22 @@ TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
   for (const std::string& l : *lines)
     if (l.rfind("bestmove", 0) == 0) answers.push_back(l);
   // isready is read at once, so later answers may still be on their way.
-  for (std::size_t want = 4; answers.size() < want;) {
+  for (std::size_t want = 7; answers.size() < want;) {
     const auto more = engine.read_until("bestmove", 60000);
     ASSERT_TRUE(more.has_value());
     answers.push_back(more->back());
   }
-  ASSERT_EQ(answers.size(), 4u);
+  ASSERT_EQ(answers.size(), 7u);
   for (const std::string& a : answers) EXPECT_TRUE(legal_in(FENS[1], bestmove_of(a))) << a;
   EXPECT_EQ(engine.close_and_wait(20000), 0);
 }
 
 TEST(ParallelSearch, QuitDuringAParallelSearchJoinsEveryThread) {
-  for (const char* mode : {"false", "true"}) {
-    const std::string input = std::string("setoption name Threads value 8\nsetoption name Use Sleeping Threads value ") +
-                              mode + "\nposition fen " + FENS[3] + "\ngo infinite\nisready\n";
+  for (const char* mode : {"false", "true", "Shared Table"}) {
+    const std::string set_mode = mode[0] == 'S' ? std::string("Parallel Search value ") + mode
+                                                : std::string("Use Sleeping Threads value ") + mode;
+    const std::string input = "setoption name Threads value 8\nsetoption name " + set_mode + "\nposition fen " +
+                              FENS[3] + "\ngo infinite\nisready\n";
     EngineSession engine;
     std::istringstream lines(input);
     for (std::string line; std::getline(lines, line);) engine.send(line);

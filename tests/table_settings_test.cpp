@@ -29,7 +29,8 @@ class TableSettings : public ::testing::Test {
     options.set_value("OwnBook", "false");
   }
   static void TearDownTestSuite() {
-    for (const char* name : {"Hash", "Threads", "OwnBook"}) options.set_value(name, options.find(name)->default_value);
+    for (const char* name : {"Hash", "Threads", "OwnBook", "Parallel Search"})
+      options.set_value(name, options.find(name)->default_value);
     request_table_options();
     thread_pool.shut_down();
   }
@@ -78,6 +79,38 @@ TEST_F(TableSettings, TablesHaveTheirNewSizeBeforeTheNextReadyok) {
     for (int i = 0; i < c.threads; ++i)
       EXPECT_TRUE(thread_pool.threads[i].tables.is_initialised()) << c.line << ", thread " << i;
   }
+}
+
+// The threads' own records of a shared-table search are there before the
+// next "readyok", and a change during a search waits for its answer.
+TEST_F(TableSettings, ParallelSearchSetsUpTheThreadsBeforeTheNextReadyok) {
+  const auto helpers_have_own_records = [] {
+    for (int i = 1; i < thread_pool.thread_count; ++i)
+      if (!thread_pool.threads[i].search || thread_pool.threads[i].history == &search_history) return false;
+    return true;
+  };
+  run("setoption name Threads value 3");
+  EXPECT_EQ(run("setoption name Parallel Search value shared TABLE"), "");
+  EXPECT_EQ(run("isready"), "readyok\n");
+  EXPECT_TRUE(shared_table_search_in_force());
+  EXPECT_TRUE(helpers_have_own_records());
+  EXPECT_EQ(option_text("Parallel Search"), "Shared Table");
+
+  run("setoption name Parallel Search value Lazy");  // not listed: refused
+  run("setoption name Threads value 4");
+  EXPECT_EQ(run("isready"), "readyok\n");
+  EXPECT_TRUE(shared_table_search_in_force());
+  EXPECT_TRUE(helpers_have_own_records());
+
+  run("go infinite");
+  run("setoption name Parallel Search value Split Points");
+  run("isready");
+  EXPECT_TRUE(shared_table_search_in_force());
+  const std::string answer = run("stop");
+  EXPECT_NE(answer.find("bestmove"), std::string::npos) << answer;
+  EXPECT_EQ(run("isready"), "readyok\n");
+  EXPECT_FALSE(shared_table_search_in_force());
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(thread_pool.threads[i].history, &search_history) << i;
 }
 
 // The pages of a new table are first touched by the pool's own threads,

@@ -46,6 +46,7 @@ void iterative_deepening(SearchState& s) {
   TimeBudget& time_budget = s.time_budget;
   s.pv_changes = 0;
   s.last_printed_best_move = MOVE_NONE;
+  s.completed_depth = 0;
   Move skill_move = MOVE_NONE;
   Value best_value = -VALUE_INFINITE;
   bool best_move_never_changed = true;
@@ -114,6 +115,7 @@ void iterative_deepening(SearchState& s) {
       s.line_index = line + 1;
     }
 
+    if (!signals.stop) s.completed_depth = depth;
     if (s.skill_enabled && depth == s.skill_level + 1) skill_move = pick_skill_move(s);
 
     if (const SearchLogSettings log = s.settings.log_settings(); log.enabled)

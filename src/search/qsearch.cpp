@@ -110,7 +110,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
 
   // 6. and 7. The moves the depth allows (see 1.), or every evasion in
   // check.
-  MoveSelector selector(pos, tt_move, depth, search_history, move_to((f - 1)->current_move));
+  MoveSelector selector(pos, tt_move, depth, *thread.history, move_to((f - 1)->current_move));
   const CheckContext ci(pos);
   const Color us = pos.side_to_move();
   Move m;

@@ -111,8 +111,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
   SearchThread& thread = thread_pool.threads[pos.thread_id()];
   thread.publish_nodes(pos.nodes_searched());
+  HistoryTable& history = *thread.history;
   // The root keeps its moves and lines in the search's record.
-  SearchState* const root_state = ROOT ? &main_search() : nullptr;
+  SearchState* const root_state = ROOT ? &root_search_of(thread, thread_pool.threads[0]) : nullptr;
 
   Move quiets[MAX_MOVES];
   int quiet_count = 0;
@@ -223,7 +224,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       if (m != MOVE_NULL && (f - 1)->static_eval != VALUE_NONE && f->static_eval != VALUE_NONE &&
           pos.captured_kind() == PIECE_TYPE_NONE && move_special(m) == 0) {
         const Square to = move_to(m);
-        search_history.record_gain(pos.piece_on(to), to, -(f - 1)->static_eval - f->static_eval);
+        history.record_gain(pos.piece_on(to), to, -(f - 1)->static_eval - f->static_eval);
       }
     }
 
@@ -286,7 +287,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       if (depth >= RAZORING_DEPTH + ONE_PLY && !in_check && !excluded && !f->skip_null_move && beta_not_mate) {
         const Value rbeta = beta + 200;
         const Depth rdepth = depth - RAZORING_DEPTH;
-        MoveSelector probcut(pos, tt_move, search_history, pos.captured_kind());
+        MoveSelector probcut(pos, tt_move, history, pos.captured_kind());
         const CheckContext ci(pos);
         Move m;
         while ((m = probcut.next_move()) != MOVE_NONE) {
@@ -323,7 +324,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
   // 12. Move loop set-up: the move selector (a split node's is shared), the
   // check information and the futility base of this node.
   std::optional<MoveSelector> own_selector;
-  if constexpr (!SP) own_selector.emplace(pos, tt_move, depth, search_history, f->killers, f->static_eval,
+  if constexpr (!SP) own_selector.emplace(pos, tt_move, depth, history, f->killers, f->static_eval,
                                           PV ? -VALUE_INFINITE : beta);
   MoveSelector& selector = SP ? *sp->move_selector : *own_selector;
   const CheckContext ci(pos);
@@ -356,7 +357,8 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     }
 
     if constexpr (ROOT) {
-      signals.on_first_root_move = move_count == 1;
+      // The clock reads only the main search's root.
+      if (root_state == &main_search()) signals.on_first_root_move = move_count == 1;
       if (thread.thread_id == 0 && root_state->elapsed_ms() > 2000)
         print_currmove(*root_state, root_depth, move,
                        move_count + root_state->line_index.load(std::memory_order_relaxed));
@@ -425,7 +427,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       } else {
         const Depth predicted = new_depth - reduction(false, depth, move_count);
         const Value futility_value = futility_base + futility_margin(predicted, move_count) +
-                                     search_history.gain(mover, move_to(move));
+                                     history.gain(mover, move_to(move));
         // A losing exchange is not worth a search below 2 plies.
         if (futility_value < beta || (predicted < 4 && pos.see_quick(move) < 0)) prune = true;
       }
@@ -533,9 +535,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     const Move m = f->best_move;
     update_killers(f, m);
     const int bonus = depth * depth;
-    search_history.update(pos.piece_on(move_from(m)), move_to(m), bonus);
+    history.update(pos.piece_on(move_from(m)), move_to(m), bonus);
     for (int i = 0; i + 1 < quiet_count; ++i)
-      search_history.update(pos.piece_on(move_from(quiets[i])), move_to(quiets[i]), -bonus);
+      history.update(pos.piece_on(move_from(quiets[i])), move_to(quiets[i]), -bonus);
   }
   return best_value;
 }

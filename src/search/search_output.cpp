@@ -7,6 +7,7 @@
 #include "search/root_moves.h"
 #include "search/search_state.h"
 #include "search/tt.h"
+#include "threads/shared_table_search.h"
 #include "threads/thread_pool.h"
 
 std::string uci_score_text(Value v, Value alpha, Value beta) {
@@ -29,7 +30,7 @@ std::string wdl_text(Value v, const WdlView& view) {
 
 void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value beta) {
   const std::int64_t elapsed = s.elapsed_ms();
-  const std::uint64_t nodes = s.root.nodes_searched();
+  const std::uint64_t nodes = search_nodes(s);
   const std::uint64_t nps = elapsed > 0 ? nodes * 1000 / std::uint64_t(elapsed) : 0;
   int sel_depth = 0;
   std::uint64_t tb_hits = 0;

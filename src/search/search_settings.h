@@ -12,12 +12,19 @@
 
 // ---------------------------------------------------------------- types
 
+// How the threads beyond the first take part in a search: by joining the
+// move loops of nodes deep enough to split ("Split Points"), or each by
+// searching the whole tree with tables of its own, sharing only the
+// transposition table ("Shared Table").
+enum class ParallelSearch { SPLIT_POINTS, SHARED_TABLE };
+
 // The settings that size or empty the tables; they take effect between
 // searches (threads/table_settings.h), not through a search's copy.
 struct TableSettings {
   int hash_mb = 32;
   int threads = 1;
   bool clear_hash = false;  // empty the transposition table (after sizing it)
+  ParallelSearch parallel = ParallelSearch::SPLIT_POINTS;  // the threads' tables depend on it
 };
 
 // How idle threads join a node's move loop.

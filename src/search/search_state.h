@@ -42,6 +42,7 @@ struct SearchState {
   std::atomic<int> line_index{0};  // the line being searched; read by slaves at root split points
   int pv_changes = 0;              // best-move changes in the current iteration
   Move last_printed_best_move = MOVE_NONE;
+  int completed_depth = 0;  // the last iteration searched to its end
 
   std::int64_t elapsed_ms() const { return now_ms() - start_ms; }
 };

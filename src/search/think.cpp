@@ -1,6 +1,7 @@
 // What the main search thread does for every "go": options, time budget,
 // book, table and threads, the search itself, and the answer.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/console.h"
@@ -20,6 +21,8 @@
 #if BRUNVOLT_SYZYGY
 #include "search/tablebases.h"
 #endif
+#include "threads/shared_table_search.h"
+#include "threads/shared_table_vote.h"
 #include "threads/signals.h"
 #include "threads/table_settings.h"
 #include "threads/thread_pool.h"
@@ -44,6 +47,16 @@ bool try_book_move(SearchState& s) {
 int timer_period(const SearchState& s) {
   if (s.limits.fixed_limit()) return 100;
   return int(std::clamp<std::int64_t>(s.time_budget.available_time() / 16, 5, 100));
+}
+
+// A ponder or infinite search answers only after "stop" or "ponderhit".
+void wait_for_stop_or_ponderhit(const SearchState& s) {
+  SearchThread& main = thread_pool.threads[0];
+  std::unique_lock<std::mutex> lock(main.wake_lock);
+  if (!signals.stop && (s.limits.ponder || s.limits.infinite)) {
+    signals.stop_at_ponderhit = true;
+    while (!signals.stop) main.wake_cond.wait(lock);
+  }
 }
 
 }  // namespace
@@ -88,10 +101,13 @@ void think() {
     // (threads/table_settings.h).
     set_evaluation_weights(s.root.side_to_move(), settings.eval);
 
+    const bool shared_table = shared_table_search_in_force();
     thread_pool.max_threads_per_split_point = settings.split.max_threads_per_split_point;
-    thread_pool.min_split_depth = settings.split.min_split_depth * ONE_PLY;
+    // Threads that search the whole tree are never free to split with.
+    thread_pool.min_split_depth =
+        shared_table ? std::numeric_limits<Depth>::max() : settings.split.min_split_depth * ONE_PLY;
     thread_pool.use_sleeping_threads = settings.split.use_sleeping_threads;
-    wake_slaves();
+    if (!shared_table) wake_slaves();
 
     s.multi_pv = settings.multi_pv;
     s.skill_level = settings.skill_level;
@@ -112,25 +128,29 @@ void think() {
     }
     set_timer_period(timer_period(s));
 
-    iterative_deepening(s);
-    // The moves of the root's lines count too.
-    thread_pool.threads[0].publish_nodes(s.root.nodes_searched());
+    const auto main_search_and_clock = [&s] {
+      iterative_deepening(s);
+      // The moves of the root's lines count too.
+      thread_pool.threads[0].publish_nodes(s.root.nodes_searched());
+      set_timer_period(0);
+    };
+    if (shared_table) {
+      // The other threads search on while the answer waits.
+      run_shared_table_search(s, [&] {
+        main_search_and_clock();
+        wait_for_stop_or_ponderhit(s);
+      });
+      choose_shared_table_move(s);
+    } else {
+      main_search_and_clock();
+    }
 
-    set_timer_period(0);
     send_slaves_to_sleep();
     if (const SearchLogSettings log = settings.log_settings(); log.enabled)
       log_summary(log.file_name, s.root, s.root_moves[0], s.elapsed_ms());
   }
 
-  // A ponder or infinite search answers only after "stop" or "ponderhit".
-  {
-    SearchThread& main = thread_pool.threads[0];
-    std::unique_lock<std::mutex> lock(main.wake_lock);
-    if (!signals.stop && (s.limits.ponder || s.limits.infinite)) {
-      signals.stop_at_ponderhit = true;
-      while (!signals.stop) main.wake_cond.wait(lock);
-    }
-  }
+  wait_for_stop_or_ponderhit(s);
   const RootMove& best = s.root_moves[0];
   answer_and_apply_table_settings("bestmove " + format_move(best.pv[0], s.chess960_output) + " ponder " +
                                   format_move(best.pv.size() > 1 ? best.pv[1] : MOVE_NONE, s.chess960_output));

@@ -18,7 +18,7 @@ bool search_running = false;
 std::optional<TableSettings> pending;
 
 void apply(const TableSettings& s) {
-  set_thread_count(s.threads);
+  set_thread_count(s.threads, s.parallel);
   if (!TT.set_size(s.hash_mb, run_on_pool))
     send_line("info string Failed to allocate " + std::to_string(s.hash_mb) +
               "MB for transposition table; the previous table is kept.");

@@ -94,9 +94,33 @@ void ThreadPool::shut_down() {
 }
 
 // Each thread allocates its own tables, so their pages lie near it.
-void set_thread_count(int n) {
+void set_thread_count(int n, ParallelSearch parallel) {
   thread_pool.thread_count = n;
-  run_on_search_threads(n, [](int share, int) { thread_pool.threads[share].tables.init(); });
+  thread_pool.parallel = parallel;
+  const bool own_records = parallel == ParallelSearch::SHARED_TABLE && n > 1;
+  run_on_search_threads(n, [own_records](int share, int) {
+    SearchThread& t = thread_pool.threads[share];
+    t.tables.init();
+    if (share == 0) return;
+    if (own_records && !t.own_history) {
+      t.own_history = std::make_unique<HistoryTable>();
+      t.search = std::make_unique<SearchState>();
+    }
+  });
+  // The split points' threads go back to the shared statistics and the
+  // main thread's root; the records of threads no longer used are freed.
+  for (int i = 1; i < MAX_THREADS; ++i) {
+    SearchThread& t = thread_pool.threads[i];
+    if (!own_records || i >= n) {
+      t.search.reset();
+      t.own_history.reset();
+    }
+    t.history = t.own_history ? t.own_history.get() : &search_history;
+  }
+}
+
+bool shared_table_search_in_force() {
+  return thread_pool.parallel == ParallelSearch::SHARED_TABLE && thread_pool.thread_count > 1;
 }
 
 void run_on_search_threads(int threads, const ShareWork& work) {

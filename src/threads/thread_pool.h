@@ -14,6 +14,7 @@
 #include "core/types.h"
 #include "core/work_shares.h"
 #include "eval/thread_tables.h"
+#include "moves/history.h"
 #include "search/search_state.h"
 #include "threads/signals.h"
 #include "threads/split_point.h"
@@ -49,12 +50,24 @@ struct SearchThread {
   pthread_t handle{};
   bool started = false;
   PoolTask* task = nullptr;  // guarded by wake_lock; run while asleep between searches
-  // The main search thread's (slot 0) record of the search it runs; null
-  // in the other slots.
+  // The main search thread's (slot 0) record of the search it runs; in the
+  // other slots the record of the thread's own root in a shared-table
+  // search, null otherwise (root split points then use the main one's).
   std::unique_ptr<SearchState> search;
   // The evaluation's caches of this thread, allocated by the thread itself
   // when a thread count first includes it (the main thread's at start-up).
   ThreadTables tables;
+  // The quiet-move statistics this thread orders by: the table all threads
+  // share, or in a shared-table search the thread's own (`own_history`).
+  // Both set only while no search runs.
+  HistoryTable* history = &search_history;
+  std::unique_ptr<HistoryTable> own_history;
+  // The last iteration this thread completed in a shared-table search
+  // (depth 0: none yet); written by the thread, read by the main thread
+  // once the thread has finished.
+  int completed_depth = 0;
+  Value completed_score = VALUE_NONE;
+  std::vector<Move> completed_pv;
 
   // Nodes of this search for the timer's node limit: `node_base` (touched
   // only by the thread itself) plus the node count of the position it is
@@ -93,6 +106,8 @@ struct ThreadPool {
   std::atomic<int> max_threads_per_split_point{5};
   std::atomic<int> thread_count{1};
   std::atomic<bool> use_sleeping_threads{false};
+  // The kind of parallel search the threads' tables are set up for.
+  std::atomic<ParallelSearch> parallel{ParallelSearch::SPLIT_POINTS};
   std::condition_variable main_asleep_cond;
 
   ThreadPool();
@@ -102,10 +117,20 @@ struct ThreadPool {
 
 extern ThreadPool thread_pool;
 
-// Applies "Threads": the number of search threads the next searches use,
-// with their tables allocated. Only while no search runs; the slaves keep
-// sleeping until a search wakes them.
-void set_thread_count(int n);
+// Applies "Threads" and "Parallel Search": the number of search threads
+// the next searches use and how they share the work, with their tables
+// allocated (a shared-table search gives every thread but the main one a
+// history and a root record of its own). Only while no search runs; the
+// slaves keep sleeping until a search wakes them.
+void set_thread_count(int n, ParallelSearch parallel = ParallelSearch::SPLIT_POINTS);
+
+// True when the next search has more than one thread, each searching the
+// whole tree.
+bool shared_table_search_in_force();
+
+// The record whose root moves a root node on `t` searches: the thread's
+// own in a shared-table search, else the main search thread's.
+inline SearchState& root_search_of(SearchThread& t, SearchThread& main) { return t.search ? *t.search : *main.search; }
 
 // At a search's start the slaves in use leave their sleep and wait for
 // split points; after it they all go back to sleep.
@@ -114,7 +139,8 @@ void send_slaves_to_sleep();
 
 // Runs share i of `work` on search thread i, for i < threads (at most
 // MAX_THREADS), and returns when all are done; a search thread that calls
-// it does its own share. Only while no search runs.
+// it does its own share. Only while no search runs, or by the main search
+// thread to run a shared-table search, whose other threads still sleep.
 void run_on_search_threads(int threads, const ShareWork& work);
 
 // run_on_search_threads as a ShareRunner, one share per processor.

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "moves/movegen.h"
 #include "search/search_state.h"
+#include "threads/shared_table_search.h"
 #include "threads/thread_pool.h"
 #include "uci/bench_plan.h"
 #include "uci/engine_settings.h"
@@ -53,7 +54,7 @@ int benchmark(int argc, const char* const argv[]) {
       total += leaves;
     } else {
       start_search(pos, plan.limits, {}, settings, false);
-      total += main_search().root.nodes_searched();
+      total += search_nodes(main_search());
     }
   }
 

@@ -23,6 +23,8 @@ SearchSettings read_engine_settings(const OptionTable& table) {
   s.tables.hash_mb = table.read_int(OPTION_HASH);
   s.tables.threads = table.read_int(OPTION_THREADS);
   s.tables.clear_hash = table.read_bool(OPTION_CLEAR_HASH);
+  s.tables.parallel = table.read_text(OPTION_PARALLEL_SEARCH) == PARALLEL_SHARED_TABLE ? ParallelSearch::SHARED_TABLE
+                                                                                       : ParallelSearch::SPLIT_POINTS;
 
   s.split.min_split_depth = table.read_int(OPTION_MIN_SPLIT_DEPTH);
   s.split.max_threads_per_split_point = table.read_int(OPTION_MAX_THREADS_PER_SPLIT_POINT);
@@ -60,7 +62,7 @@ void request_table_options() {
 
 bool is_table_option(std::string_view name) {
   const CaseInsensitiveLess less;
-  for (std::string_view option : {OPTION_HASH, OPTION_THREADS, OPTION_CLEAR_HASH})
+  for (std::string_view option : {OPTION_HASH, OPTION_THREADS, OPTION_CLEAR_HASH, OPTION_PARALLEL_SEARCH})
     if (!less(name, option) && !less(option, name)) return true;
   return false;
 }

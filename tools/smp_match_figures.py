@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The parallel-search figures, in resumable chunks of 50 games.
+
+Figures (one game at a time, 64 MB each, no book, openings from
+../shared/openings/openings-8ply.epd taken in order, a new stretch per chunk):
+  head-to-head   8 threads Shared Table against 8 threads Split Points, 10+0.1
+  split-8v1      8 threads Split Points against 1 thread, 5+0.05
+  shared-8v1     8 threads Shared Table against 1 thread, 5+0.05
+  speed-up       8 threads of MODE (--mode, default Shared Table) at 5+0.05
+                 against 1 thread at 25+0.25 (5 x the time)
+  time-to-depth  tools/smp_time_to_depth.py at 1/2/4/8/15 threads, both modes
+
+Each chunk's PGN is OUT/FIGURE/chunk-NN.pgn, complete once chunk-NN.done
+exists; a run skips complete chunks and plays an unfinished one again, so an
+interrupted run goes on where it stopped. "summary" adds the chunks up:
+wins, losses and draws of the first engine, its score and the Elo
+difference with a 95 % error bar.
+
+Usage: tools/smp_match_figures.py run FIGURE CHUNKS [--out DIR] [--engine PATH]
+         [--mode "Shared Table"] [--fastchess PATH] [--openings FILE]
+         [--games-per-chunk 50]
+       tools/smp_match_figures.py summary [--out DIR] [FIGURE ...]
+Run it with the machine to itself: 8 threads each, and nothing else running.
+"""
+
+import argparse
+import math
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHARED = os.path.join(HERE, "..", "..", "shared")
+GAMES_PER_CHUNK = 50
+OPENINGS_IN_FILE = 300
+
+FIGURES = {
+    # name: (first engine (threads, mode, tc), second engine (threads, mode, tc))
+    "head-to-head": ((8, "Shared Table", "10+0.1"), (8, "Split Points", "10+0.1")),
+    "split-8v1": ((8, "Split Points", "5+0.05"), (1, "Split Points", "5+0.05")),
+    "shared-8v1": ((8, "Shared Table", "5+0.05"), (1, "Split Points", "5+0.05")),
+    "speed-up": ((8, None, "5+0.05"), (1, "Split Points", "25+0.25")),
+}
+
+
+def engine_args(path, name, threads, mode, tc):
+    # fastchess splits a combo's values at blanks and will not send "Shared
+    # Table": that side runs through the wrapper that sets it first.
+    command = os.path.join(HERE, "shared_table_engine.sh") if mode == "Shared Table" else path
+    return ["-engine", f"cmd={command}", f"name={name}", f"tc={tc}", f"option.Threads={threads}", "option.Hash=64",
+            "option.OwnBook=false"]
+
+
+def run_chunk(args, figure, index, folder):
+    first, second = FIGURES[figure]
+    mode = args.mode
+    a = (first[0], first[1] or mode, first[2])
+    b = second
+    pgn = os.path.join(folder, f"chunk-{index:02d}.pgn")
+    if os.path.exists(pgn):
+        os.remove(pgn)  # an unfinished chunk is played again
+    games = args.games_per_chunk
+    start = 1 + (index * games // 2) % OPENINGS_IN_FILE
+    command = [args.fastchess,
+               *engine_args(args.engine, f"A-{a[0]}t-{a[1].replace(' ', '')}", *a),
+               *engine_args(args.engine, f"B-{b[0]}t-{b[1].replace(' ', '')}", *b),
+               "-each", "proto=uci",
+               "-openings", f"file={args.openings}", "format=epd", "order=sequential", f"start={start}",
+               "-rounds", str(games // 2), "-games", "2", "-repeat", "-concurrency", "1",
+               "-pgnout", f"file={pgn}", "notation=uci"]
+    print(" ".join(f"'{c}'" if " " in c else c for c in command), flush=True)
+    with open(os.path.join(folder, f"chunk-{index:02d}.log"), "w") as log:
+        status = subprocess.call(command, stdout=log, stderr=subprocess.STDOUT,
+                                 env=dict(os.environ, BRUNVOLT_ENGINE=args.engine))
+    if status != 0:
+        sys.exit(f"fastchess failed ({status}) in {figure} chunk {index}")
+    open(os.path.join(folder, f"chunk-{index:02d}.done"), "w").close()
+
+
+def run_time_to_depth(args, folder):
+    log = os.path.join(folder, "time-to-depth.json")
+    command = [sys.executable, os.path.join(HERE, "smp_time_to_depth.py"), "--threads", "1,2,4,8,15",
+               "--log", log, f"{args.engine},Parallel Search=Split Points",
+               f"{args.engine},Parallel Search=Shared Table"]
+    print(" ".join(command), flush=True)
+    with open(os.path.join(folder, "time-to-depth.txt"), "w") as out:
+        subprocess.check_call(command, stdout=out)
+
+
+def results(folder):
+    """Wins, losses, draws of the engine named A-... over the complete chunks."""
+    w = l = d = 0
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".done"):
+            continue
+        pgn = os.path.join(folder, name[:-5] + ".pgn")
+        if not os.path.exists(pgn):
+            continue
+        text = open(pgn).read()
+        for game in text.split("[Event ")[1:]:
+            white = re.search(r'\[White "([^"]*)"\]', game).group(1)
+            result = re.search(r'\[Result "([^"]*)"\]', game).group(1)
+            if result == "1/2-1/2":
+                d += 1
+            elif result in ("1-0", "0-1"):
+                a_won = (result == "1-0") == white.startswith("A-")
+                w, l = (w + 1, l) if a_won else (w, l + 1)
+    return w, l, d
+
+
+def elo(score):
+    return -400 * math.log10(1 / score - 1)
+
+
+def summary_line(w, l, d):
+    n = w + l + d
+    if n == 0:
+        return "no games"
+    s = (w + d / 2) / n
+    text = f"{n} games: +{w} -{l} ={d}, score {100 * s:.1f} %"
+    if 0 < s < 1:
+        sd = math.sqrt((w * (1 - s) ** 2 + l * s ** 2 + d * (0.5 - s) ** 2) / n) / math.sqrt(n)
+        lo, hi = max(s - 1.96 * sd, 1e-6), min(s + 1.96 * sd, 1 - 1e-6)
+        text += f", {elo(s):+.0f} Elo (95 %: {elo(lo):+.0f} .. {elo(hi):+.0f})"
+    return text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("command", choices=["run", "summary"])
+    parser.add_argument("rest", nargs="*")
+    parser.add_argument("--out", default="/work/data/smp")
+    parser.add_argument("--games-per-chunk", type=int, default=GAMES_PER_CHUNK, help="even; 50 for the figures")
+    parser.add_argument("--engine", default=os.path.join(HERE, "..", "build", "release", "brunvolt"))
+    parser.add_argument("--mode", default="Shared Table")
+    parser.add_argument("--fastchess", default=os.path.join(SHARED, "tools", "fastchess"))
+    parser.add_argument("--openings", default=os.path.join(SHARED, "openings", "openings-8ply.epd"))
+    args = parser.parse_args()
+    args.engine = os.path.abspath(args.engine)
+
+    if args.command == "summary":
+        for figure in args.rest or list(FIGURES):
+            folder = os.path.join(args.out, figure)
+            if os.path.isdir(folder):
+                print(f"{figure}: {summary_line(*results(folder))}")
+        return
+
+    if len(args.rest) != 2 or (args.rest[0] not in FIGURES and args.rest[0] != "time-to-depth"):
+        sys.exit(f"run FIGURE CHUNKS, FIGURE one of {', '.join(FIGURES)}, time-to-depth")
+    figure, chunks = args.rest[0], int(args.rest[1])
+    folder = os.path.join(args.out, figure)
+    os.makedirs(folder, exist_ok=True)
+    if figure == "time-to-depth":
+        run_time_to_depth(args, folder)
+        return
+    for index in range(chunks):
+        if not os.path.exists(os.path.join(folder, f"chunk-{index:02d}.done")):
+            run_chunk(args, figure, index, folder)
+        print(f"{figure}: {summary_line(*results(folder))}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
