@@ -54,7 +54,9 @@ TEST(ParallelModes, OnlyTheMovesSearchmovesNamesAreSearchedAndPlayed) {
           search(mode, threads, {std::string("position fen ") + KIWIPETE}, "go depth 10 searchmoves e2a6 d5e6 g2h3");
       EXPECT_EQ(named.count(bestmove_of(out)), 1u) << mode << " " << threads << ": " << bestmove_of(out);
       for (const std::string& l : out)
-        if (is_pv_line(l)) EXPECT_EQ(named.count(value_after(l, "pv")), 1u) << mode << " " << threads << ": " << l;
+        if (is_pv_line(l)) {
+          EXPECT_EQ(named.count(value_after(l, "pv")), 1u) << mode << " " << threads << ": " << l;
+        }
     }
 }
 
@@ -97,7 +99,9 @@ TEST(ParallelModes, ATablebaseRootSearchesOnlyTheMovesThatKeepTheResult) {
           mode, 4, {"setoption name SyzygyPath value " + tables, std::string("position fen ") + c.fen}, "go depth 12");
       EXPECT_EQ(c.keeping.count(bestmove_of(out)), 1u) << c.fen << ", " << mode << ": " << bestmove_of(out);
       for (const std::string& l : out)
-        if (is_pv_line(l)) EXPECT_EQ(c.keeping.count(value_after(l, "pv")), 1u) << c.fen << ", " << mode << ": " << l;
+        if (is_pv_line(l)) {
+          EXPECT_EQ(c.keeping.count(value_after(l, "pv")), 1u) << c.fen << ", " << mode << ": " << l;
+        }
     }
 }
 #endif

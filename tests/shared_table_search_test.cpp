@@ -68,7 +68,9 @@ TEST_F(SharedTableSearch, OnlyTheSharedTableModeWithHelpersHasRecordsPerThread) 
     for (int i = 1; i < MAX_THREADS; ++i) {
       const bool own = c.own && i < c.threads;
       EXPECT_EQ(has_own_records(i), own) << c.threads << " threads, slot " << i;
-      if (!own) EXPECT_TRUE(!thread_pool.threads[i].search && thread_pool.threads[i].history == &search_history);
+      if (!own) {
+        EXPECT_TRUE(!thread_pool.threads[i].search && thread_pool.threads[i].history == &search_history);
+      }
     }
   }
 }
