@@ -71,7 +71,8 @@ def run_chunk(args, figure, index, folder):
                "-pgnout", f"file={pgn}", "notation=uci"]
     print(" ".join(f"'{c}'" if " " in c else c for c in command), flush=True)
     with open(os.path.join(folder, f"chunk-{index:02d}.log"), "w") as log:
-        status = subprocess.call(command, stdout=log, stderr=subprocess.STDOUT,
+        # In the chunk's folder: fastchess leaves its config.json where it runs.
+        status = subprocess.call(command, stdout=log, stderr=subprocess.STDOUT, cwd=folder,
                                  env=dict(os.environ, BRUNVOLT_ENGINE=args.engine))
     if status != 0:
         sys.exit(f"fastchess failed ({status}) in {figure} chunk {index}")
@@ -138,6 +139,8 @@ def main():
     parser.add_argument("--openings", default=os.path.join(SHARED, "openings", "openings-8ply.epd"))
     args = parser.parse_args()
     args.engine = os.path.abspath(args.engine)
+    args.out = os.path.abspath(args.out)
+    args.openings = os.path.abspath(args.openings)
 
     if args.command == "summary":
         for figure in args.rest or list(FIGURES):
