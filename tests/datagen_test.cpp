@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine_init.h"
 #include "engine_process.h"
 #include "moves/movegen.h"
@@ -32,12 +34,13 @@ std::string read_file(const std::string& path) {
 }
 
 std::string scratch_file(const std::string& name) {
-  return ::testing::TempDir() + "brunvolt_datagen_" + name + ".bin";
+  // Per process: test runs of two build folders may share the machine.
+  return ::testing::TempDir() + "brunvolt_datagen_" + std::to_string(::getpid()) + "_" + name + ".bin";
 }
 
 // An openings file of the given lines, in the test's scratch folder.
 std::string openings_file(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string path = ::testing::TempDir() + "brunvolt_openings_" + name + ".epd";
+  const std::string path = ::testing::TempDir() + "brunvolt_openings_" + std::to_string(::getpid()) + "_" + name + ".epd";
   std::ofstream out(path);
   for (const std::string& l : lines) out << l << "\n";
   return path;
