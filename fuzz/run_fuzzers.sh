@@ -19,7 +19,11 @@ for t in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -detect_leaks=1
         -artifact_prefix=build/fuzz/findings/$t- -rss_limit_mb=4096 -timeout=30)
   [[ -n ${dictionary[$t]:-} ]] && args+=(-dict=fuzz/${dictionary[$t]})
-  [[ $t == uci ]] && args+=(-max_len=2048)
+  # The UCI target's inputs are command sequences, each "go" a search: 1 kB
+  # (some forty lines) keeps a sequence long enough to reach every command
+  # after every other, and the plain power schedule leaves out the entropic
+  # one's bookkeeping, which the profile showed as a quarter of the time.
+  [[ $t == uci ]] && args+=(-max_len=1024 -entropic=0)
   echo "== fuzzing $t for ${seconds}s"
   log=build/fuzz/findings/$t.log
   status=0
