@@ -230,7 +230,7 @@ TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
   fs::remove_all(dir);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, std::string(BANNER) +
+  const std::string expected = std::string(BANNER) +
                          "info string Found 0 tablebases in " + d + "/none\n"
                          "info string Found 0 tablebases in " + d + "/empty\n"
                          "info string Found 0 tablebases in " + d + "/header\n"
@@ -239,7 +239,16 @@ TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
                          "info string Found 0 tablebases in :\n"
                          "info string Found 34 tablebases in " + d + "/header:" + TABLES + ":\n"
                          "info string Found 35 tablebases in " + TABLES + "\n"
-                         "readyok\n");
+                         "readyok\n";
+  EXPECT_EQ(run.out, expected);
+
+  // "<empty>" among other entries is no folder: the tables are released
+  // and no probe reads them (the library alone would keep their count).
+  const EngineRun after = run_engine("setoption name SyzygyPath value " + TABLES +
+                                     "\nisready\nsetoption name SyzygyPath value :<empty>\n"
+                                     "position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1\ngo depth 4\nisready\n");
+  EXPECT_EQ(after.exit_status, 0);
+  EXPECT_NE(after.out.find("info string Found 0 tablebases in :<empty>\n"), std::string::npos) << after.out;
 }
 
 TEST(TablebaseFolders, SettingThePathEndsARunningSearchFirst) {

@@ -246,13 +246,16 @@ bool rank_by_result(const Position& pos, const ProbeBoards& b, std::vector<RootM
 
 // The folders without empty entries: when the last entry is empty (a lone
 // or trailing ':') the library reads past the end of its copy of the path.
+// Nor "<empty>" entries: a path left as just that (":<empty>") would make
+// the library release its tables but keep their count, and the next probe
+// would read freed tables.
 std::string folder_list(const std::string& path) {
   std::string folders;
   std::size_t begin = 0;
   while (begin <= path.size()) {
     std::size_t end = path.find(':', begin);
     if (end == std::string::npos) end = path.size();
-    if (end > begin) {
+    if (end > begin && path.compare(begin, end - begin, "<empty>") != 0) {
       if (!folders.empty()) folders += ':';
       folders.append(path, begin, end - begin);
     }
