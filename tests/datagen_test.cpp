@@ -15,11 +15,16 @@
 #include "engine_init.h"
 #include "engine_process.h"
 #include "moves/movegen.h"
-#include "uci/training_data.h"
+#include "search/tablebases.h"
+#include "datagen/datagen.h"
+#include "datagen/training_data.h"
 
 namespace {
 
 const std::string OPENINGS = std::string(BRUNVOLT_TEST_DATA) + "/openings/openings-8ply.epd";
+// A guard against a hang, not a speed test: a few seconds a run alone, but
+// the thread sanitizer on a loaded machine can take many times that.
+constexpr int DATAGEN_RUN_LIMIT_MS = 480000;
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,11 +35,22 @@ std::string scratch_file(const std::string& name) {
   return ::testing::TempDir() + "brunvolt_datagen_" + name + ".bin";
 }
 
+// An openings file of the given lines, in the test's scratch folder.
+std::string openings_file(const std::string& name, const std::vector<std::string>& lines) {
+  const std::string path = ::testing::TempDir() + "brunvolt_openings_" + name + ".epd";
+  std::ofstream out(path);
+  for (const std::string& l : lines) out << l << "\n";
+  return path;
+}
+
 // Plays `games` games at 1500 nodes a move; returns the file's bytes.
-std::string generate(const std::string& games, const std::string& seed, const std::string& name) {
+std::string generate(const std::string& games, const std::string& seed, const std::string& name,
+                     const std::string& openings = OPENINGS, const std::vector<std::string>& extra = {}) {
   const std::string path = scratch_file(name);
   std::remove(path.c_str());
-  const EngineRun run = run_engine("", {"datagen", games, "1500", seed, OPENINGS, path}, 120000);
+  std::vector<std::string> args = {"datagen", games, "1500", seed, openings, path};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const EngineRun run = run_engine("", args, DATAGEN_RUN_LIMIT_MS);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::string bytes = read_file(path);
   std::remove(path.c_str());
@@ -110,6 +126,136 @@ TEST(Datagen, RecordsAreQuietPositionsOfFinishedGames) {
     EXPECT_FALSE(pos.capture_or_promotion(m)) << fen;
   }
   EXPECT_GE(games, 2);  // a game may record nothing; four should not all
+}
+
+// Games from a line where White is far ahead and from its colour flip: the
+// scores are the side to move's (so they change sign with it) and the
+// result is the winner's. A score kept from White's point of view, or a
+// result with the colours exchanged, fails here.
+TEST(Datagen, ScoresAreTheSideToMovesAndResultsTheWinners) {
+  struct Case {
+    const char* fen;
+    Color ahead;
+    std::uint8_t result;
+  };
+  const Case cases[] = {
+      {"4k3/pppp4/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", WHITE, RESULT_WHITE_WINS},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPP4/4K3 b kq - 0 1", BLACK, RESULT_BLACK_WINS},
+  };
+  for (const Case& c : cases) {
+    const std::string openings = openings_file("ahead", {c.fen});
+    const std::vector<TrainingRecord> records = records_of(generate("2", "3", "ahead", openings));
+    int seen[2] = {0, 0};
+    for (const TrainingRecord& r : records) {
+      const Color stm = Color(r.side_to_move);
+      ++seen[stm];
+      EXPECT_EQ(r.result, c.result) << training_record_fen(r);
+      if (stm == c.ahead)
+        EXPECT_GT(r.score, 300) << training_record_fen(r);
+      else
+        EXPECT_LT(r.score, -300) << training_record_fen(r);
+    }
+    EXPECT_GT(seen[WHITE], 0) << c.fen;
+    EXPECT_GT(seen[BLACK], 0) << c.fen;
+  }
+}
+
+// An openings file none of whose lines can start a game (checkmate,
+// stalemate, a draw by material) is refused instead of drawn from forever.
+TEST(Datagen, OpeningsWithNoPlayableLineAreRefused) {
+  init_engine_tables();
+  const std::string openings = openings_file(
+      "dead", {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "k7/8/1Q6/8/8/8/8/7K b - - 0 1",
+               "8/8/4k3/8/8/3K4/8/8 w - - 0 1", "not a position"});
+  const EngineRun run = run_engine("", {"datagen", "1", "1500", "1", openings, scratch_file("dead")}, 60000);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "No playable position in " + openings + "\n");
+  // One playable line among them is enough.
+  EXPECT_TRUE(opening_can_start_game("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
+  EXPECT_FALSE(opening_can_start_game("k7/8/1Q6/8/8/8/8/7K b - - 0 1"));
+}
+
+TEST(Datagen, TableOutcomesGiveTheGameResult) {
+  struct Case {
+    unsigned wdl;
+    Color stm;
+    std::uint8_t result;
+  };
+  const Case cases[] = {
+      {WDL_WIN, WHITE, RESULT_WHITE_WINS},  {WDL_WIN, BLACK, RESULT_BLACK_WINS},
+      {WDL_LOSS, WHITE, RESULT_BLACK_WINS}, {WDL_LOSS, BLACK, RESULT_WHITE_WINS},
+      {WDL_CURSED_WIN, WHITE, RESULT_DRAW}, {WDL_BLESSED_LOSS, BLACK, RESULT_DRAW},
+      {WDL_DRAW, WHITE, RESULT_DRAW},
+  };
+  for (const Case& c : cases) EXPECT_EQ(result_of_table_outcome(c.wdl, c.stm), c.result) << c.wdl << " " << c.stm;
+}
+
+#if BRUNVOLT_SYZYGY
+TEST(Datagen, TablesDecideGamesOfFourPiecesWithoutCastling) {
+  init_engine_tables();
+  ASSERT_EQ(open_tablebases(std::string(BRUNVOLT_TEST_DATA) + "/syzygy").value_or(0), 35);
+  struct Case {
+    const char* fen;
+    bool decided;
+    std::uint8_t result;
+  };
+  const Case cases[] = {
+      {"8/8/8/8/8/2k5/8/KQ6 b - - 0 1", true, RESULT_WHITE_WINS},      // lost for the side to move
+      {"8/8/8/8/8/2K5/8/kq6 w - - 0 1", true, RESULT_BLACK_WINS},
+      {"8/8/3k4/8/2b5/8/3B4/3K4 w - - 0 1", true, RESULT_DRAW},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", false, 0},                     // a castling right
+      {"4k3/8/8/8/8/8/P3P3/R3K3 w - - 0 1", false, 0},                  // five pieces
+  };
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, false)) << c.fen;
+    std::uint8_t result = 99;
+    EXPECT_EQ(tables_decide_game(pos, result), c.decided) << c.fen;
+    if (c.decided) {
+      EXPECT_EQ(result, c.result) << c.fen;
+    }
+  }
+  open_tablebases("<empty>");
+
+  // End to end: a game that starts inside the tables ends at once and
+  // records nothing; without them it is played out.
+  const std::string openings = openings_file("krkn", {"8/8/3k4/3n4/8/8/1R6/1K6 w - - 0 1"});
+  EXPECT_FALSE(generate("1", "1", "untabled", openings).empty());
+  const std::string tables = "tables=" + std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
+  EXPECT_TRUE(generate("1", "1", "tabled", openings, {tables}).empty());
+}
+#endif
+
+TEST(Datagen, TablesArgument) {
+  const std::string tables = "tables=" + std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
+  struct Case {
+    std::vector<std::string> extra;
+    const char* error;  // part of the message; empty: runs
+  };
+  const std::vector<Case> cases = {
+#if BRUNVOLT_SYZYGY
+      {{"classical", tables}, ""},
+      {{tables}, ""},
+      {{"tables=" + ::testing::TempDir()}, "no tables found"},
+#else
+      {{tables}, "no tablebase support"},
+#endif
+      {{"tables="}, BRUNVOLT_SYZYGY ? "needs a folder" : "no tablebase support"},
+      {{tables, "classical"}, "Usage"},
+      {{"classical", "neural"}, "Usage"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"datagen", "1", "1500", "1", OPENINGS, scratch_file("tables")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const EngineRun run = run_engine("", args, DATAGEN_RUN_LIMIT_MS);
+    if (*c.error) {
+      EXPECT_EQ(run.exit_status, 1) << c.extra.back();
+      EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+    }
+  }
+  std::remove(scratch_file("tables").c_str());
 }
 
 TEST(Datagen, RefusesBadArguments) {

@@ -132,3 +132,18 @@ int EngineSession::close_and_wait(int timeout_ms) {
   pid = -1;
   return result;
 }
+
+std::optional<std::vector<std::string>> session_answers(const std::vector<std::string>& commands) {
+  EngineSession engine;
+  std::vector<std::string> out;
+  for (const std::string& command : commands) {
+    engine.send(command);
+    const char* end = command.rfind("go", 0) == 0 ? "bestmove" : command == "isready" ? "readyok" : nullptr;
+    if (!end) continue;
+    const auto lines = engine.read_until(end, 60000);
+    if (!lines) return std::nullopt;
+    out.insert(out.end(), lines->begin(), lines->end());
+  }
+  if (engine.close_and_wait(10000) != 0) return std::nullopt;
+  return out;
+}

@@ -38,3 +38,9 @@ class EngineSession {
   int from_engine = -1;
   std::string pending;
 };
+
+// A whole session: sends `commands` one after another, waiting after each
+// "go" for its "bestmove" and after each "isready" for "readyok" (up to a
+// minute each), then closes the input. The lines answered, banner included;
+// nothing when an answer did not come or the engine did not exit with 0.
+std::optional<std::vector<std::string>> session_answers(const std::vector<std::string>& commands);

@@ -100,6 +100,7 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
       {"setoption name Use Search Log value true",
        [](const SearchSettings& s) { return text(s.log_settings().enabled); }, "1"},
       {"setoption name Search Log Filename value run 2.txt", log_file, "run 2.txt"},
+      {"setoption name UCI_ShowWDL value true", [](const SearchSettings& s) { return text(s.show_wdl); }, "1"},
       {"setoption name Search Log Filename value", log_file, "run 2.txt"},  // no value: ignored by a string
 #if BRUNVOLT_SYZYGY
       {"setoption name SyzygyProbeDepth value 4", [](const SearchSettings& s) { return text(s.tablebases.probe_depth); },

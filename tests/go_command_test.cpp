@@ -67,6 +67,27 @@ TEST_F(GoCommand, ReadsEveryLimitInAnyOrder) {
   }
 }
 
+TEST_F(GoCommand, MateTakesAPositiveNumberAndIsSkippedWithoutOne) {
+  struct Case {
+    const char* words;
+    int mate;
+    int depth;
+  } const cases[] = {
+      {"mate 3", 3, 0},
+      {"depth 9 mate 2", 2, 9},
+      {"mate 0 depth 5", 0, 5},
+      {"mate -4 depth 5", 0, 5},
+      {"mate depth 5", 0, 5},  // the word after "mate" is read as a word
+      {"mate", 0, 0},
+      {"mate 4 mate 0", 4, 0},
+  };
+  for (const Case& c : cases) {
+    const GoRequest request = parse(c.words);
+    EXPECT_EQ(request.limits.mate, c.mate) << '"' << c.words << '"';
+    EXPECT_EQ(request.limits.max_depth, c.depth) << '"' << c.words << '"';
+  }
+}
+
 TEST_F(GoCommand, SearchMovesKeepsTheDistinctLegalMovesInOrder) {
   const GoRequest request = parse("depth 8 searchmoves g1f3 e2e4 g1f3 e2e5 E2E4 d2d4");
   EXPECT_EQ(request.limits.max_depth, 8);

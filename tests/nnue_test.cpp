@@ -4,19 +4,22 @@
 // colour flip evaluate alike, and a bad network file is refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/random.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_evaluate.h"
-#include "eval/nnue_kernels.h"
+#include "nnue/nnue_accumulator.h"
+#include "nnue/nnue_evaluate.h"
+#include "nnue/nnue_kernels.h"
 #include "eval_test_init.h"
 #include "moves/movegen.h"
 #include "uci/bench_plan.h"
@@ -70,22 +73,23 @@ TEST_F(Nnue, BuiltInNetworkIsTheCommittedFile) {
   EXPECT_EQ(std::memcmp(net.get(), &builtin_network(), sizeof(NnueNetwork)), 0);
 }
 
-// Random lines of moves, unmoves and null moves; after each step the
-// position's accumulator must equal one computed from the board.
-TEST_F(Nnue, IncrementalAccumulatorsEqualARefresh) {
-  std::vector<NnueAccumulator> stack(NNUE_ACCUMULATOR_STACK);
+// Random lines of moves, unmoves and null moves, evaluated now and then:
+// each time, the cache's accumulator (brought up to date over the steps
+// since the last evaluation, or refreshed after many) must equal one
+// computed from the board.
+TEST_F(Nnue, LazyAccumulatorsEqualARefresh) {
+  auto cache = std::make_unique<NnueAccumulatorCache>();
   RandomGenerator rng(20);
-  int special_moves = 0, null_moves = 0;
+  int special_moves = 0, null_moves = 0, short_gaps = 0, long_gaps = 0;
   for (const char* fen : WALK_FENS) {
     Position pos;
     ASSERT_TRUE(pos.set_from_fen(fen, false));
-    refresh_accumulator(pos, stack[0]);
-    pos.attach_accumulator(stack.data());
 
     std::deque<PositionState> states;
     std::vector<Move> line;  // MOVE_NULL for a null move
     std::vector<NullMoveBackup> backups;
-    for (int step = 0; step < 400; ++step) {
+    int since_evaluation = 0;
+    for (int step = 0; step < 600; ++step) {
       ScoredMove list[MAX_MOVES];
       const int n = int(generate<GEN_LEGAL>(pos, list) - list);
       const std::uint64_t roll = rng.rand() % 10;
@@ -115,14 +119,23 @@ TEST_F(Nnue, IncrementalAccumulatorsEqualARefresh) {
         pos.make_move(m, states.back(), ci, pos.gives_check(m, ci));
         line.push_back(m);
       }
+      // Mostly short gaps between evaluations, now and then a long one.
+      ++since_evaluation;
+      const std::uint64_t chance = step % 100 < 80 ? 3 : 40;
+      if (rng.rand() % chance != 0) continue;
+      short_gaps += since_evaluation > 1 && since_evaluation <= NNUE_MAX_UPDATE_STEPS;
+      long_gaps += since_evaluation > NNUE_MAX_UPDATE_STEPS;
+      since_evaluation = 0;
       NnueAccumulator fresh;
       refresh_accumulator(pos, fresh);
-      ASSERT_TRUE(same_accumulator(*pos.accumulator(), fresh)) << fen << " step " << step << " at " << pos.to_fen();
-      ASSERT_EQ(pos.accumulator() - stack.data(), std::ptrdiff_t(states.size()));
+      ASSERT_TRUE(same_accumulator(current_accumulator(pos, *cache), fresh))
+          << fen << " step " << step << " at " << pos.to_fen();
     }
   }
   EXPECT_GT(special_moves, 20);
   EXPECT_GT(null_moves, 20);
+  EXPECT_GT(short_gaps, 50);
+  EXPECT_GT(long_gaps, 5);
 }
 
 std::vector<std::pair<double, std::string>> reference_lines() {
@@ -242,6 +255,102 @@ TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
   // The committed file itself loads, as a file.
   EXPECT_TRUE(select_network(NETWORK_FILE, reason)) << reason;
   EXPECT_EQ(network_value(pos), before);
+  std::remove(path.c_str());
+}
+
+std::uint32_t fnv1a(const std::string& bytes, std::size_t n) {
+  std::uint32_t h = 0x811C9DC5u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ std::uint8_t(bytes[i])) * 0x01000193u;
+  return h;
+}
+
+// The committed network with `change` applied to its parsed weights, written
+// back as a correctly hashed file's bytes.
+template <class Change>
+std::string changed_network(Change change) {
+  auto net = std::make_unique<NnueNetwork>(builtin_network());
+  change(*net);
+  std::string bytes = read_bytes(NETWORK_FILE);
+  std::size_t at = 20;
+  auto put = [&](const void* p, std::size_t n) {
+    std::memcpy(bytes.data() + at, p, n);  // the engine runs little-endian only
+    at += n;
+  };
+  put(net->feature_weights, sizeof net->feature_weights);
+  put(net->feature_biases, sizeof net->feature_biases);
+  put(net->output_weights, sizeof net->output_weights);
+  put(net->output_biases, sizeof net->output_biases);
+  const std::uint32_t h = fnv1a(bytes, at);
+  put(&h, 4);
+  return bytes;
+}
+
+// Each bound at its edge: the largest weights the inference can carry load,
+// one step beyond is refused. The accumulator's bound counts the 32 largest
+// rows of a column (a position has at most 32 pieces), not all 768.
+TEST_F(Nnue, WeightsBeyondTheInferencesIntegerRangesAreRefused) {
+  const std::int16_t bias0 = builtin_network().feature_biases[0];
+  const int room = 32767 - std::abs(bias0);
+  auto column0 = [](int v) {
+    return [v](NnueNetwork& n) {
+      for (auto& row : n.feature_weights) row[0] = std::int16_t(v);
+    };
+  };
+  auto bucket7 = [](int w, int bias) {
+    return [w, bias](NnueNetwork& n) {
+      for (auto& x : n.output_weights[7]) x = std::int16_t(w);
+      n.output_biases[7] = bias;
+    };
+  };
+  const std::int32_t out_max = std::int32_t(2147483647LL / (255 * 512));  // 16448
+  const std::int32_t out_rest = std::int32_t(2147483647LL - std::int64_t(out_max) * 255 * 512);
+  struct Case {
+    std::string bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {changed_network(column0(room / 32)), true},
+      {changed_network(column0(room / 32 + 1)), false},
+      {changed_network(column0(-(room / 32 + 1))), false},
+      {changed_network(bucket7(out_max, out_rest)), true},
+      {changed_network(bucket7(out_max, out_rest + 1)), false},
+      {changed_network(bucket7(-out_max - 1, 0)), false},
+      {read_bytes(std::string(BRUNVOLT_TEST_DATA) + "/network/output-overflow.nnue"), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.bytes.size(), NNUE_FILE_BYTES);
+    auto net = std::make_unique<NnueNetwork>();
+    std::memset(net.get(), 0x5A, sizeof(NnueNetwork));
+    std::string reason;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    const bool loaded = read_network(bytes, c.bytes.size(), *net, reason);
+    EXPECT_EQ(loaded, c.loads) << reason;
+    if (!loaded) {
+      EXPECT_EQ(reason, "weights out of range");
+      EXPECT_EQ(reinterpret_cast<const unsigned char*>(net.get())[100], 0x5A);  // left alone
+    }
+  }
+}
+
+// Sums cached under one network are not served under another, even for the
+// same position in the same cache.
+TEST_F(Nnue, CachedAccumulatorsFollowTheNetworkInUse) {
+  const std::string path = ::testing::TempDir() + "brunvolt_other_network.nnue";
+  std::ofstream(path, std::ios::binary) << changed_network([](NnueNetwork& n) {
+    for (auto& b : n.feature_biases) b = std::int16_t(b + 7);
+  });
+  auto cache = std::make_unique<NnueAccumulatorCache>();
+  Position pos;
+  ASSERT_TRUE(pos.set_from_fen(BENCH_FENS[1], false));
+  const NnueAccumulator built_in = current_accumulator(pos, *cache);
+  std::string reason;
+  ASSERT_TRUE(select_network(path, reason)) << reason;
+  NnueAccumulator fresh;
+  refresh_accumulator(pos, fresh);
+  ASSERT_FALSE(same_accumulator(fresh, built_in));
+  EXPECT_TRUE(same_accumulator(current_accumulator(pos, *cache), fresh));
+  ASSERT_TRUE(select_network("", reason));
+  EXPECT_TRUE(same_accumulator(current_accumulator(pos, *cache), built_in));
   std::remove(path.c_str());
 }
 

@@ -71,6 +71,11 @@ TEST(NeuralOptions, BadFileIsReportedAndTheNetworkInUseStays) {
                       "info string")
                 .rfind("info string Invalid network file: size ", 0),
             0u);
+  // Correctly hashed, but its output sum would overflow.
+  EXPECT_EQ(last_line(engine, {"setoption name Neural Evaluation File value " BRUNVOLT_TEST_DATA
+                               "/network/output-overflow.nnue"},
+                      "info string"),
+            "info string Invalid network file: weights out of range");
   EXPECT_EQ(last_line(engine, {"eval"}, "Neural"), before);
   // The committed file is the built-in network: the same value.
   EXPECT_EQ(last_line(engine, {"setoption name Neural Evaluation File value " + NETWORK_FILE, "eval"}, "Neural"),

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,7 @@
 namespace {
 
 const std::regex INFO_LINE(
-    R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? nodes \d+ nps \d+ )"
+    R"(info depth \d+ seldepth \d+ score (cp -?\d+|mate -?\d+)( lowerbound| upperbound)? nodes \d+ nps \d+ hashfull \d+ )"
     R"(time \d+ multipv \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+)");
 const std::regex CURRMOVE_LINE(R"(info depth \d+ currmove [a-h][1-8][a-h][1-8][qrbn]? currmovenumber \d+)");
 const std::regex BESTMOVE_LINE(R"(bestmove ([a-h][1-8][a-h][1-8][qrbn]?|\(none\)) ponder ([a-h][1-8][a-h][1-8][qrbn]?|\(none\)))");
@@ -237,6 +238,78 @@ TEST(SearchTranscript, FixedDepthSearchesFindForcedMates) {
   }
 }
 
+// The "mate N" of an info line without a bound, or 0.
+int exact_mate_of(const std::string& info) {
+  if (value_after(info, "score") != "mate" || info.find("bound") != std::string::npos) return 0;
+  return std::stoi(value_after(info, "mate"));
+}
+
+TEST(SearchTranscript, GoMateAnswersAtTheFirstIterationThatProvesTheMate) {
+  init_engine_tables();
+  struct Case {
+    const char* fen;
+    int mate_in;  // the position's shortest mate
+    int asked;    // "go mate <asked>"
+  };
+  const Case cases[] = {
+      {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1, 1},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 2, 2},
+      {"6k1/8/4K3/8/8/8/8/R7 w - - 0 1", 3, 3},
+      {"3k4/8/8/3K4/8/8/8/7R w - - 0 1", 3, 5},  // "or fewer"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    const EngineRun run = run_searches("setoption name Threads value 1\nposition fen " + std::string(c.fen) +
+                                       "\ngo mate " + std::to_string(c.asked) + "\n");
+    ASSERT_FALSE(run.timed_out);
+    const SearchTranscript t = check_search_output(run.out, c.fen, false);
+    ASSERT_EQ(t.bestmoves.size(), 1u);
+    ASSERT_FALSE(t.infos.empty());
+    // The last line is the first one with such a mate: nothing searched after it.
+    for (std::size_t i = 0; i + 1 < t.infos.size(); ++i) {
+      const int m = exact_mate_of(t.infos[i]);
+      EXPECT_FALSE(m > 0 && m <= c.asked) << t.infos[i];
+    }
+    EXPECT_EQ(exact_mate_of(t.infos.back()), c.mate_in) << t.infos.back();
+    EXPECT_EQ(pv_of(t.infos.back())[0], value_after(t.bestmoves[0], "bestmove"));
+    Position pos;
+    ASSERT_TRUE(pos.set_from_fen(c.fen, false));
+    const Move best = parse_move(pos, value_after(t.bestmoves[0], "bestmove"));
+    ASSERT_NE(best, MOVE_NONE);
+    PositionState st;
+    const CheckContext ci(pos);
+    pos.make_move(best, st, ci, pos.gives_check(best, ci));
+    EXPECT_TRUE(mates_after_move(pos, c.mate_in));
+  }
+}
+
+TEST(SearchTranscript, GoMateWithoutSuchAMateEndsAtItsOtherLimit) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    int last_depth;
+  };
+  const Case cases[] = {
+      {START_FEN, "go mate 2 depth 6", 6},
+      // A mate in 2 is no mate in 1: the search goes on to its depth.
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "go depth 7 mate 1", 7},
+      // "mate 0", a negative or a missing number: skipped, the rest is read.
+      {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go mate 0 depth 5", 5},
+      {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go mate -1 depth 5", 5},
+      {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", "go mate depth 5", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    const EngineRun run =
+        run_searches("setoption name Threads value 1\nposition fen " + std::string(c.fen) + "\n" + c.go + "\n");
+    ASSERT_FALSE(run.timed_out);
+    const SearchTranscript t = check_search_output(run.out, c.fen, false);
+    ASSERT_EQ(t.bestmoves.size(), 1u);
+    ASSERT_FALSE(t.infos.empty());
+    EXPECT_EQ(value_after(t.infos.back(), "depth"), std::to_string(c.last_depth)) << t.infos.back();
+  }
+}
+
 std::string last_nodes(const std::string& out) {
   std::string nodes;
   for (const std::string& line : split_lines(out))
@@ -275,6 +348,30 @@ TEST(SearchTranscript, SingleThreadedDepthSearchesReproduceTheirNodeCounts) {
   };
   ASSERT_FALSE(nodes_line(bench_a.err).empty()) << bench_a.err;
   EXPECT_EQ(nodes_line(bench_a.err), nodes_line(bench_b.err));
+}
+
+TEST(SearchTranscript, HashfullRisesFromZeroAsASearchFillsTheTable) {
+  // A 1 MB table (65536 entries) and searches that write far more.
+  const EngineRun run = run_searches(
+      "setoption name Threads value 1\nsetoption name Hash value 1\n"
+      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\ngo depth 12\n"
+      "position startpos moves e2e4\ngo depth 12\n");
+  ASSERT_FALSE(run.timed_out);
+  std::vector<std::vector<int>> searches(1);
+  for (const std::string& line : split_lines(run.out)) {
+    if (line.rfind("bestmove", 0) == 0) searches.emplace_back();
+    if (line.find(" hashfull ") != std::string::npos)
+      searches.back().push_back(std::stoi(value_after(line, "hashfull")));
+  }
+  ASSERT_EQ(searches.size(), 3u);
+  for (int s = 0; s < 2; ++s) {
+    const std::vector<int>& h = searches[s];
+    ASSERT_GE(h.size(), 11u) << s;
+    EXPECT_EQ(h.front(), 0) << s;  // the second search's entries start anew too
+    EXPECT_TRUE(std::is_sorted(h.begin(), h.end())) << s;
+    EXPECT_GE(h.back(), 50) << s;
+    EXPECT_LE(h.back(), 1000) << s;
+  }
 }
 
 TEST(SearchTranscript, MultiPvPrintsOneLinePerMoveUpToTheLegalMoves) {
@@ -358,6 +455,37 @@ TEST(SearchSession, PonderSearchAnswersOnlyAfterPonderhit) {
   EXPECT_FALSE(has_bestmove(engine.read_for(300)));
   engine.send("ponderhit");
   EXPECT_TRUE(engine.read_until("bestmove", 5000).has_value());
+  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+TEST(SearchSession, GoMateRunsUntilStopAndWaitsLikeOtherLimitsUnderPonderOrInfinite) {
+  EngineSession engine;
+  engine.send("setoption name Threads value 1");
+  // No mate in the start position and no other limit: only "stop" ends it.
+  engine.send("position startpos");
+  engine.send("go mate 3");
+  const auto deep = engine.read_until("info depth 11 ", 60000);
+  ASSERT_TRUE(deep.has_value());
+  EXPECT_FALSE(has_bestmove(*deep));
+  engine.send("stop");
+  const auto stopped = engine.read_until("bestmove", 5000);
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_TRUE(std::regex_match(stopped->back(), BESTMOVE_LINE)) << stopped->back();
+
+  // The mate is found at once, but a ponder or infinite search answers only
+  // after "ponderhit" or "stop".
+  for (const char* go : {"go ponder mate 1", "go infinite mate 1"}) {
+    engine.send("position fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1");
+    engine.send(go);
+    const std::vector<std::string> lines = engine.read_for(500);
+    EXPECT_FALSE(has_bestmove(lines)) << go;
+    ASSERT_FALSE(lines.empty()) << go;
+    EXPECT_EQ(exact_mate_of(lines.back()), 1) << go << ": " << lines.back();
+    engine.send(std::string(go).find("ponder") != std::string::npos ? "ponderhit" : "stop");
+    const auto done = engine.read_until("bestmove", 5000);
+    ASSERT_TRUE(done.has_value()) << go;
+    EXPECT_EQ(done->back().rfind("bestmove a1a8 ", 0), 0u) << done->back();
+  }
   EXPECT_EQ(engine.close_and_wait(10000), 0);
 }
 

@@ -189,6 +189,13 @@ Move best_defence(Position& pos) {
   return moves.empty() ? MOVE_NONE : moves[0].pv[0];
 }
 
+std::string at_ply(const char* what, int ply) {
+  std::string text = what;
+  text += " at ply ";
+  text += std::to_string(ply);
+  return text;
+}
+
 enum class Defence { ENGINE, TABLE_MOVES };
 
 // Plays `fen` out, the engine moving for the winner at `depth` (and for the
@@ -210,7 +217,7 @@ std::string play_out(const std::string& fen, Defence defence, int depth) {
   std::string result = "no result";
   for (int ply = 0; ply < 300; ++ply) {
     if (pos.halfmove_clock() >= 100) {
-      result = "the counter reached 100 at ply " + std::to_string(ply);
+      result = at_ply("the counter reached 100", ply);
       break;
     }
     Move m;
@@ -219,7 +226,7 @@ std::string play_out(const std::string& fen, Defence defence, int depth) {
       engine.send("go depth " + std::to_string(depth));
       const auto out = engine.read_until("bestmove", 60000);
       if (!out) {
-        result = "no answer at ply " + std::to_string(ply);
+        result = at_ply("no answer", ply);
         break;
       }
       m = parse_move(pos, value_after(out->back(), "bestmove"));
@@ -227,18 +234,19 @@ std::string play_out(const std::string& fen, Defence defence, int depth) {
       m = best_defence(pos);
     }
     if (m == MOVE_NONE) {
-      result = "no legal move played at ply " + std::to_string(ply);
+      result = at_ply("no legal move played", ply);
       break;
     }
     const bool zeroing = pos.capture_or_promotion(m) || kind_of(pos.piece_on(move_from(m))) == PAWN;
     const CheckContext ci(pos);
     pos.make_move(m, states[ply], ci, pos.gives_check(m, ci));
-    moves += " " + format_move(m, false);
+    moves += ' ';
+    moves += format_move(m, false);
     if (pos.side_to_move() == winner) continue;
 
     ScoredMove list[MAX_MOVES];
     if (generate<GEN_LEGAL>(pos, list) == list) {
-      result = pos.in_check() ? "" : "stalemate at ply " + std::to_string(ply);
+      result = pos.in_check() ? "" : at_ply("stalemate", ply);
       break;
     }
     TablebaseResult wdl;

@@ -44,19 +44,11 @@ std::string value_after(const std::string& line, const std::string& key) {
 // The lines the engine answers, waiting for the end of each "go" and for
 // each "isready" (so a "setoption" answers before the next command).
 std::vector<std::string> session(const std::vector<std::string>& commands) {
-  EngineSession engine;
+  const auto lines = session_answers(commands);
+  EXPECT_TRUE(lines.has_value()) << "no answer, or no clean exit, after " << commands.back();
   std::vector<std::string> out;
-  for (const std::string& command : commands) {
-    engine.send(command);
-    const char* end = command.rfind("go", 0) == 0 ? "bestmove" : command == "isready" ? "readyok" : nullptr;
-    if (!end) continue;
-    const auto lines = engine.read_until(end, 60000);
-    EXPECT_TRUE(lines.has_value()) << "no answer to " << command;
-    if (!lines) break;
-    for (const std::string& l : *lines)
-      if (l + "\n" != BANNER) out.push_back(l);
-  }
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  for (const std::string& l : lines.value_or(std::vector<std::string>{}))
+    if (l + "\n" != BANNER) out.push_back(l);
   return out;
 }
 
@@ -282,6 +274,8 @@ TEST(TablebaseFolders, TablesSwitchedOffSearchExactlyAsWithout) {
     std::vector<std::string> s;
     for (const std::string& l : lines) {
       if (l == "info string Found 35 tablebases in " + TABLES) continue;  // the tables before "<empty>"
+      // A slow build's search past 2 s names its root moves; they depend on the clock.
+      if (l.find(" currmove ") != std::string::npos) continue;
       EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
       if (l.rfind("info depth", 0) == 0 && l.find(" nodes ") != std::string::npos)
         s.push_back(value_after(l, "depth") + " " + value_after(l, "nodes") + l.substr(l.find(" pv ")));

@@ -373,3 +373,36 @@ TEST(TranspositionTable, ConcurrentStoresAndProbesKeepEachWordWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranspositionTable, HashfullCountsTheCurrentSearchsEntriesInTheFirstThousandBuckets) {
+  TranspositionTable tt;
+  EXPECT_EQ(tt.hashfull(), 0);  // unsized
+  ASSERT_TRUE(tt.set_size(0));  // 1024 buckets
+  tt.next_generation();
+  EXPECT_EQ(tt.hashfull(), 0);
+  // 400 entries in buckets 0..99 (four each): 400 of the 4000 sampled.
+  for (std::uint32_t b = 0; b < 100; ++b)
+    for (std::uint32_t high = 1; high <= 4; ++high) tt.store(make_key(high, b), 0, BOUND_EXACT, 2, MOVE_NONE, 0, 0);
+  EXPECT_EQ(tt.hashfull(), 100);
+  // Buckets past the first thousand are not sampled.
+  for (std::uint32_t b = 1000; b < 1024; ++b) tt.store(make_key(7, b), 0, BOUND_EXACT, 2, MOVE_NONE, 0, 0);
+  EXPECT_EQ(tt.hashfull(), 100);
+
+  // A new search starts from 0; what it writes or uses counts again.
+  tt.next_generation();
+  EXPECT_EQ(tt.hashfull(), 0);
+  tt.store(make_key(9, 500), 0, BOUND_LOWER, 2, MOVE_NONE, 0, 0);
+  TTData data;
+  tt.refresh(tt.probe(make_key(1, 0), data));
+  tt.refresh(tt.probe(make_key(2, 0), data));
+  tt.refresh(tt.probe(make_key(3, 0), data));
+  EXPECT_EQ(tt.hashfull(), 1);  // 4 of 4000
+
+  for (std::uint32_t b = 0; b < 1000; ++b)
+    for (std::uint32_t high = 11; high <= 14; ++high) tt.store(make_key(high, b), 0, BOUND_UPPER, 4, MOVE_NONE, 0, 0);
+  EXPECT_EQ(tt.hashfull(), 1000);
+}
+
+}  // namespace

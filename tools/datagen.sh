@@ -1,38 +1,91 @@
 #!/usr/bin/env bash
 # Runs the engine's data generator over a range of seeds, one process per
-# seed and at most JOBS at once (default: every core), then joins the files
-# in seed order. A seed whose file exists is not played again, so an
-# interrupted run resumes where it stopped; each process writes <file>.part
-# and renames it only when all its games are written.
+# seed and at most JOBS at once (default: every core), joins the files in
+# seed order, and writes or checks the data set's line in the manifest.
 #
-#   tools/datagen.sh ENGINE GAMES NODES FIRST_SEED SEEDS OPENINGS OUTDIR [JOBS] [EVALUATION]
+#   tools/datagen.sh ENGINE GAMES NODES FIRST_SEED SEEDS OPENINGS OUTDIR [JOBS] [EVALUATION] [TABLES]
 #
 # Seeds FIRST_SEED .. FIRST_SEED+SEEDS-1 each play GAMES games at NODES nodes
 # a move into OUTDIR/seed-<seed>.bin; the joined file is
-# OUTDIR/data-<first>-<last>.bin. The search output of the games is dropped;
-# each process's progress goes to OUTDIR/seed-<seed>.log. EVALUATION is the
-# engine's (classical, neural or a network file; default classical).
+# OUTDIR/data-<first>-<last>.bin. EVALUATION is the engine's (classical,
+# neural or a network file; default classical); TABLES a tablebase folder
+# that adjudicates the results (default none). Each process's progress goes
+# to OUTDIR/seed-<seed>.log, its search output is dropped.
+#
+# Resuming: a seed whose file exists is not played again, and each process
+# writes <file>.part and renames it only when all its games are written, so
+# running the same command again continues where it stopped. OUTDIR/recipe
+# keeps the first run's arguments; a run with other ones is refused.
+# OUTDIR must lie outside every git work tree: data is not the repository's.
+#
+# The manifest (MANIFEST, default net/data-manifest.tsv beside this script)
+# has one line per data set: its recipe, the commit of the tree the script
+# runs from (the binary is to be built from it; "-dirty" when the tree has
+# changes), the hashes of the network and tables used, and the number of
+# positions and hash of the joined file. A set already listed must come out
+# byte for byte as listed; a new one is appended.
 set -euo pipefail
 
-if (($# < 7 || $# > 9)); then
-  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
+if (($# < 7 || $# > 10)); then
+  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
 engine=$(realpath "$1")
 games=$2 nodes=$3 first=$4 count=$5
 openings=$(realpath "$6")
 outdir=$7
 jobs=${8:-$(nproc)}
 evaluation=${9:-classical}
+tables=${10:-}
+manifest=${MANIFEST:-$repo/net/data-manifest.tsv}
+if [[ $tables ]]; then tables=$(realpath "$tables"); fi
+if [[ $evaluation != classical && $evaluation != neural ]]; then evaluation=$(realpath "$evaluation"); fi
+
 mkdir -p "$outdir"
 outdir=$(realpath "$outdir")
+if git -C "$outdir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "datagen.sh: $outdir is inside a git work tree; keep data outside it" >&2
+  exit 1
+fi
 last=$((first + count - 1))
 
+sha() { sha256sum "$1" | cut -c1-64; }
+case $evaluation in
+  classical) network=- ;;
+  neural) network=$(sha "$repo/net/brunvolt.nnue") ;;
+  *) network=$(sha "$evaluation") ;;
+esac
+tables_hash=-
+if [[ $tables ]]; then
+  # The win/draw/loss tables of up to 4 pieces: the only ones adjudication reads.
+  tables_hash=$(cd "$tables" && ls | grep -E '^[KQRBNP]{1,3}v[KQRBNP]{1,3}\.rtbw$' |
+    awk '{ s = $0; gsub(/v|\.rtbw/, "", s); if (length(s) <= 4) print }' | sort | xargs -r sha256sum | sha256sum | cut -c1-64)
+fi
+commit=$(git -C "$repo" rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
+git -C "$repo" diff --quiet HEAD 2>/dev/null || commit="$commit-dirty"
+# What the seeds' files are made of, by content rather than path (a new
+# work tree or machine has other paths): a resumed run must use the same.
+recipe="games=$games nodes=$nodes openings=$(sha "$openings") network=$network tables=$tables_hash commit=$commit"
+if [[ -f $outdir/recipe ]]; then
+  if [[ $(cat "$outdir/recipe") != "$recipe" ]]; then
+    echo "datagen.sh: $outdir was made with another recipe:" >&2
+    echo "  had:   $(cat "$outdir/recipe")" >&2
+    echo "  asked: $recipe" >&2
+    exit 1
+  fi
+else
+  echo "$recipe" >"$outdir/recipe"
+fi
+
+extra=()
+[[ $tables ]] && extra=("tables=$tables")
 seq "$first" "$last" | while read -r seed; do
   [[ -f $outdir/seed-$seed.bin ]] || echo "$seed"
 done | xargs -r -P "$jobs" -I{} sh -c \
-  '"$1" datagen "$2" "$3" {} "$4" "$5/seed-{}.bin" "$6" >/dev/null 2>"$5/seed-{}.log" || { echo "seed {} failed, see $5/seed-{}.log" >&2; exit 255; }' \
-  sh "$engine" "$games" "$nodes" "$openings" "$outdir" "$evaluation"
+  '"$1" datagen "$2" "$3" {} "$4" "$5/seed-{}.bin" "$6" ${7:+"$7"} >/dev/null 2>"$5/seed-{}.log" || { echo "seed {} failed, see $5/seed-{}.log" >&2; exit 255; }' \
+  sh "$engine" "$games" "$nodes" "$openings" "$outdir" "$evaluation" "${extra[@]}"
 
 joined=$outdir/data-$first-$last.bin
 : >"$joined.part"
@@ -40,4 +93,33 @@ for seed in $(seq "$first" "$last"); do
   cat "$outdir/seed-$seed.bin" >>"$joined.part"
 done
 mv "$joined.part" "$joined"
-echo "$joined: $(($(stat -c %s "$joined") / 32)) positions"
+positions=$(($(stat -c %s "$joined") / 32))
+echo "$joined: $positions positions"
+
+# ---------------------------------------------------------------- the manifest line
+plies=$(sed -n 's/.* random plies \([0-9]*\) .*/\1/p' "$outdir/seed-$first.log" | head -1)
+plies=${plies:-?}  # a log from before the recipe line
+set_name="$(basename "$outdir")/data-$first-$last.bin"
+header=$'set\tfirst_seed\tlast_seed\tgames_per_seed\tnodes\trandom_plies\tevaluation\tnetwork_sha256\ttables\ttables_sha256\topenings\topenings_sha256\tcommit\tpositions\tsha256'
+recipe_fields=$(printf '%s\t' "$set_name" "$first" "$last" "$games" "$nodes" "$plies" "$(basename "$evaluation")" \
+  "$network" "$(basename "${tables:--}")" "$tables_hash" "$(basename "$openings")" "$(sha "$openings")")
+recipe_fields=${recipe_fields%$'\t'}
+line=$(printf '%s\t%s\t%s\t%s' "$recipe_fields" "$commit" "$positions" "$(sha "$joined")")
+
+[[ -s $manifest ]] || echo "$header" >"$manifest"
+listed=$(awk -F'\t' -v s="$set_name" '$1 == s' "$manifest")
+if [[ -z $listed ]]; then
+  echo "$line" >>"$manifest"
+  echo "added to $manifest"
+else
+  # Everything but the commit must agree: a set made again is the same bytes.
+  strip() { cut -f1-12,14-15; }
+  if [[ $(strip <<<"$listed") == $(strip <<<"$line") ]]; then
+    echo "matches $manifest"
+  else
+    echo "datagen.sh: $set_name differs from its line in $manifest:" >&2
+    echo "  listed: $listed" >&2
+    echo "  made:   $line" >&2
+    exit 1
+  fi
+fi

@@ -6,7 +6,7 @@ Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
 
     tools/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
 
-DATA are files of 32-byte records (uci/training_data.h). The network:
+DATA are files of 32-byte records (datagen/training_data.h). The network:
 768 inputs (colour relative to the perspective x kind x square, the square
 mirrored vertically for Black's perspective), a 256-wide feature transformer
 per perspective with shared weights, clipped ReLU, and 8 outputs, one of
@@ -39,8 +39,12 @@ BUCKETS = 8
 QA = 255
 QB = 1024
 EVAL_SCALE = 1000  # engine units of a float output of 1.0
-W1_LIMIT = 32767 / 32 / QA  # 32 pieces of extreme weights still fit int16
-W2_LIMIT = 8.0  # 512 * 255 * 8192 keeps the output's int32 sum far from overflow
+# The engine refuses a file whose sums could leave their integer types (see
+# in_engine_range); the limits keep training inside them: 32 rows of 1000
+# and a bias of 700 stay below 32767, and 512 * 255 * 8192 far below 2^31.
+W1_LIMIT = 1000 / QA
+B1_LIMIT = 700 / QA
+W2_LIMIT = 8.0
 
 REFERENCE_FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -61,23 +65,37 @@ PAD = INPUTS  # index of the all-zero embedding row that pads each position to 3
 
 
 def features(rec):
-    """(white-perspective, black-perspective) feature indices, int64 [n, 32], padded with PAD."""
+    """(white-perspective, black-perspective) feature indices, int16 [n, 32], padded with PAD.
+
+    Vectorised over the records: np.nonzero lists the occupied squares row
+    by row in ascending order, which is the order of the record's nibbles."""
     n = len(rec)
     bits = ((rec["occupied"][:, None] >> np.arange(64, dtype=np.uint64)) & np.uint64(1)).astype(bool)
-    order = np.cumsum(bits, axis=1) - 1  # which nibble each occupied square has
-    order = np.clip(order, 0, 31)
-    nib = rec["pieces"][np.arange(n)[:, None], order // 2]
-    code = ((nib >> (4 * (order % 2))) & 15).astype(np.int64)  # colour * 6 + kind - 1
-    sq = np.broadcast_to(np.arange(64, dtype=np.int64), (n, 64))
-    white = code * 64 + sq
-    black = ((code + 6) % 12) * 64 + (sq ^ 56)
-    # Move the occupied squares to the front of each row, pad the rest.
-    key = np.where(bits, 0, 1)
-    idx = np.argsort(key, axis=1, kind="stable")[:, :32]
-    taken = np.take_along_axis(bits, idx, axis=1)
-    w = np.where(taken, np.take_along_axis(white, idx, axis=1), PAD)
-    b = np.where(taken, np.take_along_axis(black, idx, axis=1), PAD)
+    counts = bits.sum(axis=1)
+    if n and counts.max() > 32:
+        raise ValueError(f"{int((counts > 32).sum())} damaged records (more than 32 pieces)")
+    row, sq = np.nonzero(bits)
+    k = np.arange(len(row)) - (np.cumsum(counts) - counts)[row]  # the piece's place in its record
+    code = ((rec["pieces"][row, k // 2] >> (4 * (k % 2))) & 15).astype(np.int64)  # colour * 6 + kind - 1
+    if (code >= 12).any():
+        raise ValueError(f"damaged records (piece code above 11) among {n}")
+    w = np.full((n, 32), PAD, dtype=np.int16)
+    b = np.full((n, 32), PAD, dtype=np.int16)
+    w[row, k] = code * 64 + sq
+    b[row, k] = ((code + 6) % 12) * 64 + (sq ^ 56)
     return w, b
+
+
+def game_ids(rec):
+    """A game number for each record: a game's records have rising plies and
+    one result, so a new game starts where the ply does not rise or the
+    result changes."""
+    if len(rec) == 0:
+        return np.zeros(0, dtype=np.int64)
+    ply, result = rec["ply"].astype(np.int64), rec["result"]
+    new = np.ones(len(rec), dtype=bool)
+    new[1:] = (ply[1:] <= ply[:-1]) | (result[1:] != result[:-1])
+    return np.cumsum(new) - 1
 
 
 def fen_features(fen):
@@ -140,6 +158,7 @@ class Network(torch.nn.Module):
     def clip(self):
         with torch.no_grad():
             self.ft.weight.clamp_(-W1_LIMIT, W1_LIMIT)
+            self.ft_bias.clamp_(-B1_LIMIT, B1_LIMIT)
             self.out.weight.clamp_(-W2_LIMIT, W2_LIMIT)
 
 
@@ -200,7 +219,19 @@ def quantise(net):
     return q
 
 
+def in_engine_range(q):
+    """The engine's load-time bounds: each accumulator value within int16 for
+    any 32 pieces (bias plus the 32 largest rows of its column), each
+    output's weighted sum of activations (0..255) plus bias within int32."""
+    w1 = np.abs(q["w1"].astype(np.int64))
+    top32 = np.sort(w1, axis=0)[-32:].sum(axis=0)
+    acc_ok = bool((np.abs(q["b1"].astype(np.int64)) + top32 <= 32767).all())
+    out = QA * np.abs(q["w2"].astype(np.int64)).sum(axis=1) + np.abs(q["b2"].astype(np.int64))
+    return acc_ok and bool((out <= 2**31 - 1).all())
+
+
 def fnv1a(data):
+    # The engine's file hash; a byte loop over 400 kB takes a fraction of a second.
     h = 0x811C9DC5
     for byte in data:
         h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
@@ -208,6 +239,8 @@ def fnv1a(data):
 
 
 def write_network(path, q):
+    if not in_engine_range(q):
+        sys.exit("the quantised weights break the engine's integer bounds: no file written")
     body = b"BVNN" + struct.pack("<IIII", 2, INPUTS, q["w1"].shape[1], BUCKETS)
     body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + q["b2"].tobytes()
     with open(path, "wb") as f:
@@ -238,7 +271,7 @@ def main():
     ap.add_argument("--hidden", type=int, default=HIDDEN, help="width of the transformer (the engine's NNUE_HIDDEN)")
     ap.add_argument("--k", type=float, default=700.0, help="sigmoid scale in engine units")
     ap.add_argument("--lam", type=float, default=0.75, help="weight of the score against the result")
-    ap.add_argument("--validation", type=float, default=0.02, help="share of positions held out")
+    ap.add_argument("--validation", type=float, default=0.02, help="share of games held out")
     ap.add_argument("--holdout", action="append", default=[], help="a file held out instead (whole games); repeatable")
     ap.add_argument("--mirror", type=int, default=1, help="1: mirror half of each batch left to right")
     ap.add_argument("--seed", type=int, default=1)
@@ -253,10 +286,16 @@ def main():
         # Whole games held out: positions of one game are too alike to judge by.
         train, val = load(args.data), load(args.holdout)
     else:
+        # Whole games held out, drawn at random: positions of one game are
+        # too alike to judge by.
         data = load(args.data)
-        perm = rng.permutation(len(data))
-        n_val = max(1, int(len(data) * args.validation))
-        val, train = data[perm[:n_val]], data[perm[n_val:]]
+        games = game_ids(data)
+        n_games = int(games[-1]) + 1 if len(games) else 0
+        held = rng.random(n_games) < args.validation
+        if n_games and not held.any():
+            held[rng.integers(n_games)] = True
+        mask = held[games]
+        val, train = data[mask], data[~mask]
     if len(train) == 0 or len(val) == 0:
         sys.exit("no records in " + " ".join(args.data))
     print(f"{len(train)} training positions, {len(val)} held out", flush=True)
@@ -270,8 +309,13 @@ def main():
     first_epoch = 0
     if args.checkpoint and os.path.exists(args.checkpoint):
         state = torch.load(args.checkpoint)
+        if state.get("hidden", HIDDEN) != args.hidden:
+            sys.exit(f"{args.checkpoint} is of a {state.get('hidden')}-wide network, not {args.hidden}")
         net.load_state_dict(state["net"])
         opt.load_state_dict(state["opt"])
+        if "rng" in state:  # the shuffles continue as in an unbroken run
+            rng.bit_generator.state = state["rng"]
+            torch.set_rng_state(state["torch_rng"])
         first_epoch = state["epoch"] + 1
         print(f"resumed after epoch {state['epoch'] + 1}", flush=True)
 
@@ -301,7 +345,11 @@ def main():
         print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {total / max(1, batches):.6f} "
               f"validation {vloss:.6f} seconds {time.time() - start:.0f}", flush=True)
         if args.checkpoint:
-            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch}, args.checkpoint)
+            # Written whole, then renamed: a run stopped mid-save keeps the last one.
+            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch, "hidden": args.hidden,
+                        "rng": rng.bit_generator.state, "torch_rng": torch.get_rng_state()},
+                       args.checkpoint + ".part")
+            os.replace(args.checkpoint + ".part", args.checkpoint)
 
     net.quantised = args.qat_epochs > 0  # the reference outputs as trained (also after a resume)
     write_network(args.out, quantise(net))

@@ -1,14 +1,15 @@
 // Making and unmaking moves, and the null move. Everything is updated
 // incrementally: bitboards, mailbox, piece lists, the three keys, non-pawn
-// material, the piece-square score and the checkers. The piece-list order
-// after a capture (swap with last) and a restore (append) is what move
-// generation iterates over, so node counts depend on it.
+// material, the piece-square score and the checkers. The pieces a move
+// changed are recorded in the new state, for evaluations that keep sums over
+// the pieces and bring them up to date only when they need a value. The
+// piece-list order after a capture (swap with last) and a restore (append)
+// is what move generation iterates over, so node counts depend on it.
 #include <cassert>
 #include <cstddef>
 #include <cstring>
 
 #include "board/position.h"
-#include "eval/nnue_accumulator.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
   new_state.halfmove_clock = st->halfmove_clock + 1;
   new_state.plies_since_null = st->plies_since_null + 1;
   new_state.previous = st;
+  new_state.ply = st->ply + 1;
   Key k = st->key ^ ZOBRIST_SIDE;
   st = &new_state;
 
@@ -48,9 +50,19 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     captured = PAWN;
   }
 
+  DirtyPieces& dirty = st->dirty;
+  dirty.count = 1;
+  dirty.piece[0] = std::uint8_t(pc);
+  dirty.from[0] = std::uint8_t(from);
+  dirty.to[0] = std::uint8_t(to);
+
   // Capture.
   if (captured != PIECE_TYPE_NONE) {
     const Piece cp = make_piece(them, captured);
+    dirty.piece[1] = std::uint8_t(cp);
+    dirty.from[1] = std::uint8_t(capture_square);
+    dirty.to[1] = std::uint8_t(SQ_NONE);
+    dirty.count = 2;
     if (captured == PAWN)
       st->pawn_key ^= ZOBRIST_PSQ[cp][capture_square];
     else
@@ -90,6 +102,11 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
       remove_piece(to);
       st->material_key ^= ZOBRIST_PSQ[pc][piece_count[pc]] ^ ZOBRIST_PSQ[promoted][piece_count[promoted]];
       put_piece(promoted, to);
+      dirty.to[0] = std::uint8_t(SQ_NONE);
+      dirty.piece[dirty.count] = std::uint8_t(promoted);
+      dirty.from[dirty.count] = std::uint8_t(SQ_NONE);
+      dirty.to[dirty.count] = std::uint8_t(to);
+      ++dirty.count;
       k ^= ZOBRIST_PSQ[pc][to] ^ ZOBRIST_PSQ[promoted][to];
       st->psq_score += PIECE_SQUARE_TABLE[promoted][to] - PIECE_SQUARE_TABLE[pc][to];
       st->non_pawn_material[us] += PIECE_VALUE_MG[promoted];
@@ -116,31 +133,9 @@ void Position::make_move(Move m, PositionState& new_state, const CheckContext& c
     }
   }
 
-  if (nnue_top) {
-    FeatureChanges changes;
-    changes.removed_piece[0] = pc;
-    changes.removed_square[0] = from;
-    changes.added_piece[0] = board[to];
-    changes.added_square[0] = to;
-    changes.added = changes.removed = 1;
-    if (captured != PIECE_TYPE_NONE) {
-      changes.removed_piece[1] = make_piece(them, captured);
-      changes.removed_square[1] = capture_square;
-      changes.removed = 2;
-    }
-    push_accumulator(changes);
-  }
-
   side = them;
   st->psq_score += tempo_after_move_of(us);
   assert(is_ok());
-}
-
-// The child's accumulator from the current one; kept out of line, so the
-// classical evaluation pays one test per move for it.
-void Position::push_accumulator(const FeatureChanges& changes) {
-  update_accumulator(nnue_top[0], nnue_top[1], changes);
-  ++nnue_top;
 }
 
 // Castling, encoded as the king taking its own rook. The state is already
@@ -171,19 +166,14 @@ void Position::make_castling_move(Move m, Key k) {
   st->key = k;
   st->captured_kind = PIECE_TYPE_NONE;
   st->checkers = attackers_to(king_square(them)) & pieces(us);
-  if (nnue_top) {
-    FeatureChanges changes;
-    changes.removed_piece[0] = king;
-    changes.removed_square[0] = king_from;
-    changes.removed_piece[1] = rook;
-    changes.removed_square[1] = rook_from;
-    changes.added_piece[0] = king;
-    changes.added_square[0] = king_to;
-    changes.added_piece[1] = rook;
-    changes.added_square[1] = rook_to;
-    changes.added = changes.removed = 2;
-    push_accumulator(changes);
-  }
+  DirtyPieces& dirty = st->dirty;
+  dirty.count = 2;
+  dirty.piece[0] = std::uint8_t(king);
+  dirty.from[0] = std::uint8_t(king_from);
+  dirty.to[0] = std::uint8_t(king_to);
+  dirty.piece[1] = std::uint8_t(rook);
+  dirty.from[1] = std::uint8_t(rook_from);
+  dirty.to[1] = std::uint8_t(rook_to);
   side = them;
   st->psq_score += tempo_after_move_of(us);
   assert(is_ok());
@@ -239,7 +229,6 @@ void Position::unmake_move(Move m) {
     }
   }
   st = st->previous;
-  if (nnue_top) --nnue_top;
   assert(is_ok());
 }
 

@@ -19,7 +19,6 @@ void Position::clear() {
   st = &start_state;
   side = WHITE;
   nodes = 0;
-  nnue_top = nullptr;
 }
 
 void Position::copy_fields(const Position& source) {
@@ -50,7 +49,6 @@ void Position::copy_for_thread(const Position& source, int id) {
   st = &start_state;
   nodes = 0;
   owner_thread = id;
-  nnue_top = nullptr;  // a copy gets an accumulator stack of its own thread
 }
 
 void Position::add_castling_right(Color c, Square rook_square) {

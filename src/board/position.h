@@ -3,6 +3,7 @@
 // make_move pushes and unmake_move pops.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,23 @@
 #include "core/types.h"
 
 class Position;
-struct NnueAccumulator;
-struct FeatureChanges;
+
+// The pieces the move into a state changed, for evaluations that keep sums
+// over the pieces and bring them up to date when they need a value: piece
+// left `from` (SQ_NONE: it came onto the board, a promotion's new piece)
+// for `to` (SQ_NONE: it left the board, a captured piece or a promoted
+// pawn). A move changes at most three; a set-up state records none.
+// Bytes, so that the state stays small.
+struct DirtyPieces {
+  std::uint8_t count;
+  std::uint8_t piece[3];  // Piece
+  std::uint8_t from[3];   // Square
+  std::uint8_t to[3];     // Square
+};
 
 // The part of the position that make_move saves and restores. The fields from
 // pawn_key to ep_square are the prefix copied into the next state; key,
-// checkers, captured_kind and previous are always written fresh.
+// checkers, captured_kind, previous, ply and dirty are always written fresh.
 struct PositionState {
   Key pawn_key;
   Key material_key;
@@ -30,6 +42,8 @@ struct PositionState {
   Bitboard checkers;
   PieceType captured_kind;
   PositionState* previous;
+  int ply;  // states since the set-up (0 there): a state's place in its line
+  DirtyPieces dirty;
 };
 
 // Built once per node for the side to move; lets gives_check and make_move
@@ -143,15 +157,6 @@ class Position {
   int thread_id() const { return owner_thread; }
   void set_thread_id(int id) { owner_thread = id; }
   bool is_chess960() const { return chess960; }
-  // The network's accumulator of the current position, or null when the
-  // position keeps none (the classical evaluation, or a position outside a
-  // search). make_move writes the next entry of the stack it points into and
-  // unmake_move steps back, so the entries above it must be free.
-  NnueAccumulator* accumulator() const { return nnue_top; }
-  // Starts keeping accumulators at `slot`, which the caller has filled for
-  // the current position (a refresh, or a copy of another position's);
-  // null stops. Set-up, flip and copy_for_thread stop it too.
-  void attach_accumulator(NnueAccumulator* slot) { nnue_top = slot; }
   int game_setup_ply() const { return setup_ply; }
 
   // ------------------------------------------------------------ attacks, checks, legality
@@ -212,7 +217,6 @@ class Position {
   void move_piece(Square from, Square to);
   void do_castling(Square king_from, Square rook_from, bool undo);
   void make_castling_move(Move m, Key k);
-  void push_accumulator(const FeatureChanges& changes);
 
   // Set-up helpers: read_fen parses into a cleared object and refuses what
   // may not be used.
@@ -240,7 +244,6 @@ class Position {
   Color side;
   int owner_thread = 0;
   PositionState* st;
-  NnueAccumulator* nnue_top = nullptr;
   bool chess960 = false;
 };
 

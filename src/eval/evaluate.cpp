@@ -13,7 +13,7 @@
 #include "eval/eval_weights.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
-#include "eval/nnue_evaluate.h"
+#include "nnue/nnue_evaluate.h"
 #include "eval/pawns.h"
 #include "eval/score_weight.h"
 #include "eval/thread_tables.h"

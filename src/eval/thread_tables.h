@@ -7,23 +7,22 @@
 #include <memory>
 
 #include "eval/material.h"
-#include "eval/nnue_accumulator.h"
+#include "nnue/nnue_accumulator.h"
 #include "eval/pawns.h"
 
 struct ThreadTables {
   PawnInfoTable pawn_table;
   MaterialInfoTable material_table;
-  // The network's accumulators of this thread's search lines
-  // (NNUE_ACCUMULATOR_STACK entries); pages untouched until a search with
-  // the network uses them.
-  std::unique_ptr<NnueAccumulator[]> accumulators;
+  // The network's accumulators of the positions this thread evaluates,
+  // brought up to date lazily (nnue/nnue_accumulator.h).
+  std::unique_ptr<NnueAccumulatorCache> accumulators;
 
   // Allocates the tables (fatal on failure); a second call does nothing.
   // Needs the Zobrist keys (the material registry is keyed by them).
   void init() {
     pawn_table.init();
     material_table.init();
-    if (!accumulators) accumulators.reset(new NnueAccumulator[NNUE_ACCUMULATOR_STACK]);
+    if (!accumulators) accumulators.reset(new NnueAccumulatorCache());  // zeroed: no slot holds anything
   }
   bool is_initialised() const { return pawn_table.is_initialised() && material_table.is_initialised(); }
 };

@@ -34,6 +34,9 @@ void stop_by_clock(const SearchState& s) {
     signals.stop = true;
 }
 
+// Whether v is a mate for the side to move in `moves` moves or fewer.
+bool mates_within(Value v, int moves) { return v >= VALUE_MATE_THRESHOLD && (VALUE_MATE - v + 1) / 2 <= moves; }
+
 }  // namespace
 
 void iterative_deepening(SearchState& s) {
@@ -65,6 +68,7 @@ void iterative_deepening(SearchState& s) {
     const int prev_changes = s.pv_changes;
     s.pv_changes = 0;
     s.line_index = 0;
+    bool best_line_exact = false;
 
     while (s.line_index < std::min(s.line_count, int(root_moves.size()))) {
       const int line = s.line_index;
@@ -91,6 +95,7 @@ void iterative_deepening(SearchState& s) {
         for (int i = 0; i <= line; ++i) pv_into_table(root_moves[i], root_position, thread_pool.threads[0].tables);
 
         if (signals.stop) break;
+        if (line == 0) best_line_exact = alpha < best_value && best_value < beta;
 
         if ((alpha < best_value && best_value < beta) || s.elapsed_ms() > 2000) pv_info(s, depth, alpha, beta);
 
@@ -116,6 +121,10 @@ void iterative_deepening(SearchState& s) {
       log_pv_line(log.file_name, root_position, depth, best_value, s.elapsed_ms(), root_moves[0].pv.data());
 
     if (depth >= 3 && s.pv_changes != 0) best_move_never_changed = false;
+
+    // "go mate N" has its answer once an iteration proves such a mate: it
+    // ends like a depth-limited search (a ponder or infinite one still waits).
+    if (limits.mate && !signals.stop && best_line_exact && mates_within(root_moves[0].score, limits.mate)) break;
 
     // Clock decisions.
     if (signals.stop || signals.stop_at_ponderhit || limits.fixed_limit()) continue;

@@ -18,7 +18,6 @@
 #include "board/position.h"
 #include "core/console.h"
 #include "eval/evaluate.h"
-#include "eval/nnue_accumulator.h"
 #include "moves/history.h"
 #include "moves/move_selector.h"
 #include "moves/movegen.h"
@@ -553,15 +552,6 @@ template Value search<NON_PV_NODE, true>(Position&, SearchFrame*, Value, Value, 
 void work_at_split_point(SearchThread& thread, SplitPoint& sp, const SplitPoint* own_split_point) {
   Position pos;
   pos.copy_for_thread(*sp.pos, thread.thread_id);
-  // The copy's accumulators go into this thread's stack above every line it
-  // still holds: the line of its own split node, if it waits at one.
-  if (const NnueAccumulator* source = sp.pos->accumulator()) {
-    NnueAccumulator* slot = own_split_point && own_split_point->pos->accumulator()
-                                ? own_split_point->pos->accumulator() + 1
-                                : thread.tables.accumulators.get();
-    *slot = *source;
-    pos.attach_accumulator(slot);
-  }
 
   // Frames: the one before the split node's to the second one after it.
   // Under the lock: the other workers write the node's best move.

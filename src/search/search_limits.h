@@ -34,12 +34,16 @@ struct SearchLimits {
   int max_depth = 0;    // plies
   int max_nodes = 0;
   int infinite = 0;     // search until "stop"
+  int mate = 0;         // moves: stop at a proven mate in this many or fewer
   SharedInt ponder;     // ponder search; cleared by "ponderhit"
   // Stops the search inside it, at the node that reaches this count (0 =
   // none). Not a UCI limit: the data generator needs searches that end at
   // the same node on every run, which the timer's check cannot give.
   std::uint64_t exact_nodes = 0;
 
-  // Depth, time, node and infinite limits switch the clock-based stop rules off.
-  bool fixed_limit() const { return max_depth || max_time || max_nodes || infinite || exact_nodes; }
+  // Depth, time, node and infinite limits switch the clock-based stop rules
+  // off, and so does a mate search without a clock.
+  bool fixed_limit() const {
+    return max_depth || max_time || max_nodes || infinite || exact_nodes || (mate && !time && !increment);
+  }
 };

@@ -7,6 +7,7 @@
 #include "moves/notation.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
+#include "search/tt.h"
 #include "threads/thread_pool.h"
 
 std::string uci_score_text(Value v, Value alpha, Value beta) {
@@ -20,6 +21,11 @@ std::string uci_score_text(Value v, Value alpha, Value beta) {
   else if (v <= alpha)
     text += " upperbound";
   return text;
+}
+
+std::string wdl_text(Value v, const WdlView& view) {
+  const Wdl wdl = score_wdl(v, view);
+  return "wdl " + std::to_string(wdl.win) + ' ' + std::to_string(wdl.draw) + ' ' + std::to_string(wdl.loss);
 }
 
 void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value beta) {
@@ -45,10 +51,16 @@ void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value 
   line += std::to_string(sel_depth);
   line += " score ";
   line += uci_score_text(v, alpha, beta);
+  if (s.settings.show_wdl) {
+    line += ' ';
+    line += wdl_text(v, s.wdl);
+  }
   line += " nodes ";
   line += std::to_string(nodes);
   line += " nps ";
   line += std::to_string(nps);
+  line += " hashfull ";
+  line += std::to_string(TT.hashfull());
   if (tb_hits) {
     line += " tbhits ";
     line += std::to_string(tb_hits);

@@ -60,6 +60,7 @@ struct SearchSettings {
   BookSettings book;
   TablebaseSettings tablebases;
   SearchLogSource search_log;  // none: no log
+  bool show_wdl = false;       // "wdl W D L" after each score
 
   SearchLogSettings log_settings() const { return search_log ? search_log() : SearchLogSettings{}; }
 };

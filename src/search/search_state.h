@@ -18,6 +18,7 @@
 #include "search/search_limits.h"
 #include "search/search_settings.h"
 #include "search/time_budget.h"
+#include "search/wdl_model.h"
 
 struct SearchState {
   // Asked for.
@@ -35,6 +36,7 @@ struct SearchState {
   int skill_level = 20;
   bool skill_enabled = false;
   int line_count = 1;  // MultiPV lines searched: more than shown with a skill handicap
+  WdlView wdl;         // what the scores' WDL come from, with "show_wdl"
 
   // Kept by iterative deepening.
   std::atomic<int> line_index{0};  // the line being searched; read by slaves at root split points

@@ -175,7 +175,7 @@ struct Verdict {
 // single ply can still be won: its shortest moves keep that chance, where
 // a plain draw gives it up. Draws and losses keep every move of the class,
 // the longest resistance first, for the search to choose from.
-bool rank_by_distance(const ProbeBoards& b, unsigned rule50_counter, std::vector<RootMove>& moves) {
+bool rank_by_distance(const ProbeBoards& b, unsigned rule50_counter, std::vector<RootMove>& moves, int& outcome) {
   static unsigned results[TB_MAX_MOVES];  // only the main search thread ranks
   if (tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, rule50_counter, 0,
                     b.ep, b.white_to_move, results) == TB_RESULT_FAILED)
@@ -192,6 +192,7 @@ bool rank_by_distance(const ProbeBoards& b, unsigned rule50_counter, std::vector
 
   unsigned best = TB_LOSS;
   for (const Verdict& v : verdicts) best = std::max(best, v.cls);
+  outcome = best == TB_WIN ? 1 : best == TB_LOSS ? -1 : 0;
   const bool shortest_only = best == TB_WIN || best == TB_CURSED_WIN;
   int shortest = MAX_SEARCH_PLY * 10;
   for (const Verdict& v : verdicts)
@@ -214,7 +215,7 @@ bool rank_by_distance(const ProbeBoards& b, unsigned rule50_counter, std::vector
 
 // Without the distance tables: the win/draw/loss ranking of the library,
 // every move of the best result kept.
-bool rank_by_result(const Position& pos, const ProbeBoards& b, std::vector<RootMove>& moves) {
+bool rank_by_result(const Position& pos, const ProbeBoards& b, std::vector<RootMove>& moves, int& best_outcome) {
   static TbRootMoves results;  // about 100 kB; only the main search thread ranks
   if (!tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
                          unsigned(pos.halfmove_clock()), 0, b.ep, b.white_to_move, tb_limits.rule50, &results))
@@ -232,6 +233,7 @@ bool rank_by_result(const Position& pos, const ProbeBoards& b, std::vector<RootM
     outcome.push_back(found->tbScore >= WIN_SCORE ? 1 : found->tbScore <= -WIN_SCORE ? -1 : 0);
   }
   const int best = *std::max_element(outcome.begin(), outcome.end());
+  best_outcome = best;
   std::vector<RootMove> kept;
   for (std::size_t i = 0; i < moves.size(); ++i)
     if (outcome[i] == best) {
@@ -308,10 +310,13 @@ bool probe_wdl(const Position& pos, TablebaseResult& result) {
   return true;
 }
 
-int rank_root_moves(const Position& pos, std::vector<RootMove>& moves) {
+int rank_root_moves(const Position& pos, std::vector<RootMove>& moves, int* best_outcome) {
   if (moves.empty() || popcount(pos.pieces()) > tb_limits.pieces || pos.castling_rights()) return 0;
   const ProbeBoards b = boards_of(pos);
   const int probed = int(moves.size());
-  if (rank_by_distance(b, unsigned(pos.halfmove_clock()), moves) || rank_by_result(pos, b, moves)) return probed;
-  return 0;
+  int best = 0;
+  if (!rank_by_distance(b, unsigned(pos.halfmove_clock()), moves, best) && !rank_by_result(pos, b, moves, best))
+    return 0;
+  if (best_outcome) *best_outcome = best;
+  return probed;
 }

@@ -77,5 +77,6 @@ bool probe_wdl(const Position& pos, TablebaseResult& result);
 // moves of the shortest distance to the next capture, pawn move or mate, so
 // it is converted within the fifty moves against every defence. Each kept
 // move gets the score its line prints (RootMove::tb_score). Returns the
-// number of moves probed (0 when the root was not ranked).
-int rank_root_moves(const Position& pos, std::vector<RootMove>& moves);
+// number of moves probed (0 when the root was not ranked); the kept moves'
+// result (1 won, 0 drawn, -1 lost) goes to best_outcome if given.
+int rank_root_moves(const Position& pos, std::vector<RootMove>& moves, int* best_outcome = nullptr);

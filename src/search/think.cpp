@@ -5,10 +5,9 @@
 
 #include "core/console.h"
 #include "eval/eval_weights.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_evaluate.h"
 #include "moves/history.h"
 #include "moves/notation.h"
+#include "nnue/nnue_evaluate.h"
 #include "search/book.h"
 #include "search/root_moves.h"
 #include "search/search.h"
@@ -59,10 +58,15 @@ void think() {
   TT.next_generation();
   search_history.clear();
 
+  s.wdl = WdlView{neural_evaluation_on() ? &NEURAL_WDL_FIT : &CLASSICAL_WDL_FIT, wdl_material(s.root), std::nullopt};
+
   if (s.root_moves.empty()) {
     // Mated or stalemated: the answer needs no search.
     const Value v = s.root.in_check() ? -VALUE_MATE : VALUE_DRAW;
-    send_line("info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE));
+    s.wdl.root_outcome = s.root.in_check() ? -1 : 0;
+    std::string line = "info depth 0 score " + uci_score_text(v, -VALUE_INFINITE, VALUE_INFINITE);
+    if (s.settings.show_wdl) line += ' ' + wdl_text(v, s.wdl);
+    send_line(line);
     RootMove none;
     none.pv = {MOVE_NONE, MOVE_NONE};
     s.root_moves.push_back(none);
@@ -74,7 +78,9 @@ void think() {
     // here, before the other threads search: the root probe may open a
     // table, which is not safe beside other probes.
     set_tablebase_limits(settings.tablebases.probe_limit, settings.tablebases.probe_depth, settings.tablebases.rule50);
-    root_tb_hits = rank_root_moves(s.root, s.root_moves);
+    int root_outcome = 0;
+    root_tb_hits = rank_root_moves(s.root, s.root_moves, &root_outcome);
+    if (root_tb_hits) s.wdl.root_outcome = root_outcome;
 #endif
 
     // The search's settings, threads and timer. The table and the threads
@@ -107,21 +113,12 @@ void think() {
     s.in_first_iteration = true;
     set_timer_period(timer_period(s));
 
-    // The network's accumulators: the root's from the board, the search
-    // line's above it in the main thread's stack.
-    if (neural_evaluation_on()) {
-      NnueAccumulator* stack = thread_pool.threads[0].tables.accumulators.get();
-      refresh_accumulator(s.root, stack[0]);
-      s.root.attach_accumulator(stack);
-    }
-
     iterative_deepening(s);
     // The moves of the root's lines count too.
     thread_pool.threads[0].publish_nodes(s.root.nodes_searched());
 
     set_timer_period(0);
     send_slaves_to_sleep();
-    s.root.attach_accumulator(nullptr);
     if (const SearchLogSettings log = settings.log_settings(); log.enabled)
       log_summary(log.file_name, s.root, s.root_moves[0], s.elapsed_ms());
   }

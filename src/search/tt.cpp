@@ -88,6 +88,17 @@ bool TranspositionTable::set_size(int mb, const ShareRunner& run) {
 // No search runs, so the buckets can simply be made anew.
 void TranspositionTable::clear(const ShareRunner& run) { construct_buckets(table, count ? count : 1, run); }
 
+int TranspositionTable::hashfull() const {
+  const std::uint64_t buckets = std::min<std::uint64_t>(count, 1000);
+  std::uint64_t current = 0;
+  for (std::uint64_t b = 0; b < buckets; ++b)
+    for (const TTEntry& e : table[b].slots) {
+      const std::uint64_t key_word = e.key_word.load(std::memory_order_relaxed);
+      current += key_high_of(key_word) != 0 && generation_of(key_word) == current_generation;
+    }
+  return buckets ? int(current * 1000 / (buckets * 4)) : 0;
+}
+
 TTEntry* TranspositionTable::probe(Key key, TTData& data) const {
   const std::uint32_t key_high = std::uint32_t(key >> 32);
   for (TTEntry& e : bucket_of(key)->slots) {

@@ -77,6 +77,10 @@ class TranspositionTable {
   // 0 until the first set_size; probe and store then use a one-bucket stand-in.
   std::uint64_t cluster_count() const { return count; }
 
+  // Per mille of the entries written (or used for a cut-off) in the current
+  // search, from a sample: the entries of the first thousand buckets.
+  int hashfull() const;
+
   TTBucket* bucket_of(Key key) const { return table + (std::uint32_t(key) & index_mask); }
 
   // The first entry of the key's bucket (slots 0 to 3) whose key_high matches

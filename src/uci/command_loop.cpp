@@ -4,7 +4,7 @@
 
 #include "core/console.h"
 #include "eval/eval_weights.h"
-#include "eval/nnue_evaluate.h"
+#include "nnue/nnue_evaluate.h"
 #include "search/search_state.h"
 #include "eval/trace.h"
 #include "threads/signals.h"

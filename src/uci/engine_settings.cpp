@@ -42,6 +42,8 @@ SearchSettings read_engine_settings(const OptionTable& table) {
   s.tablebases.probe_limit = table.read_int(OPTION_SYZYGY_PROBE_LIMIT);
 #endif
 
+  s.show_wdl = table.read_bool(OPTION_UCI_SHOW_WDL);
+
   const OptionTable* const source = &table;
   s.search_log = [source] {
     return SearchLogSettings{source->read_bool(OPTION_USE_SEARCH_LOG), source->read_text(OPTION_SEARCH_LOG_FILENAME)};

@@ -14,7 +14,9 @@ GoRequest parse_go(std::istream& words, const Position& pos) {
   int increment[2] = {0, 0};
 
   std::string word;
-  while (words >> word) {
+  bool word_pending = false;  // read as a number after "mate" but is none: a word of its own
+  while (word_pending || words >> word) {
+    word_pending = false;
     if (word == "infinite") {
       limits.infinite = 1;
       continue;
@@ -32,6 +34,18 @@ GoRequest parse_go(std::istream& words, const Position& pos) {
           request.search_moves.push_back(m);
       }
       break;
+    }
+
+    if (word == "mate") {
+      // Unlike the other numbers, a missing, zero or negative one is no
+      // reason to stop reading: "mate" and its number are skipped.
+      if (!(words >> word)) break;
+      const std::optional<int> moves = leading_int(word);
+      if (!moves)
+        word_pending = true;
+      else if (*moves > 0)
+        limits.mate = *moves;
+      continue;
     }
 
     int* field = word == "wtime"       ? &clock[WHITE]

@@ -23,8 +23,10 @@ struct GoRequest {
 // "infinite" and "ponder" set their flag; "wtime", "btime", "winc", "binc",
 // "movestogo", "movetime", "depth" and "nodes" take the integer in the next
 // word, and the side to move's clock and increment become limits.time and
-// limits.increment; "searchmoves" takes every remaining word as a move text
-// read against pos; any other word is skipped.
+// limits.increment; "mate" takes a number of moves N >= 1 from the next word
+// (with a word that is no number, or a number below 1, "mate" is skipped like
+// an unknown word, and so is its number); "searchmoves" takes every remaining
+// word as a move text read against pos; any other word is skipped.
 //
 // A number is the word's leading integer (an optional sign, then digits;
 // whatever follows in the word is ignored), clamped to the int range; a

@@ -13,7 +13,7 @@
 #include "uci/bench_plan.h"
 #include "uci/command_loop.h"
 #include "uci/engine_settings.h"
-#include "uci/datagen.h"
+#include "datagen/datagen.h"
 #include "uci/identification.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "board/position.h"
 #include "core/console.h"
-#include "eval/nnue_evaluate.h"
+#include "nnue/nnue_evaluate.h"
 #include "search/tt.h"
 #include "uci/options.h"
 

@@ -1,8 +1,11 @@
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <vector>
@@ -50,11 +53,41 @@ bool read_network(const unsigned char* data, std::size_t size, NnueNetwork& out,
     reason = "checksum mismatch (damaged file)";
     return false;
   }
+  auto net = std::make_unique<NnueNetwork>();
   const unsigned char* p = data + 20;
-  p = read_i16(p, &out.feature_weights[0][0], std::size_t(NNUE_INPUTS) * NNUE_HIDDEN);
-  p = read_i16(p, out.feature_biases, NNUE_HIDDEN);
-  p = read_i16(p, &out.output_weights[0][0], std::size_t(NNUE_OUTPUT_BUCKETS) * 2 * NNUE_HIDDEN);
-  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b, p += 4) out.output_biases[b] = std::int32_t(read_u32(p));
+  p = read_i16(p, &net->feature_weights[0][0], std::size_t(NNUE_INPUTS) * NNUE_HIDDEN);
+  p = read_i16(p, net->feature_biases, NNUE_HIDDEN);
+  p = read_i16(p, &net->output_weights[0][0], std::size_t(NNUE_OUTPUT_BUCKETS) * 2 * NNUE_HIDDEN);
+  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b, p += 4) net->output_biases[b] = std::int32_t(read_u32(p));
+  if (!network_weights_in_range(*net)) {
+    reason = "weights out of range";
+    return false;
+  }
+  std::memcpy(&out, net.get(), sizeof(NnueNetwork));
+  return true;
+}
+
+bool network_weights_in_range(const NnueNetwork& net) {
+  // Accumulator: no sum of a bias and at most NNUE_MAX_PIECES rows (one per
+  // piece, each feature at most once) leaves int16, so neither a refresh
+  // nor an incremental update ever wraps.
+  std::int32_t column[NNUE_INPUTS];
+  for (int i = 0; i < NNUE_HIDDEN; ++i) {
+    for (int f = 0; f < NNUE_INPUTS; ++f) column[f] = std::abs(std::int32_t(net.feature_weights[f][i]));
+    std::nth_element(column, column + NNUE_MAX_PIECES, column + NNUE_INPUTS, std::greater<>());
+    std::int32_t bound = std::abs(std::int32_t(net.feature_biases[i]));
+    for (int k = 0; k < NNUE_MAX_PIECES; ++k) bound += column[k];
+    if (bound > INT16_MAX) return false;
+  }
+  // Output: every partial sum of clipped activations (0..255) times the
+  // weights, in any order the kernels add them, and the bias on top, stays
+  // within int32.
+  for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b) {
+    std::int64_t bound = std::abs(std::int64_t(net.output_biases[b]));
+    for (int i = 0; i < 2 * NNUE_HIDDEN; ++i)
+      bound += std::int64_t(NNUE_ACTIVATION_MAX) * std::abs(std::int32_t(net.output_weights[b][i]));
+    if (bound > INT32_MAX) return false;
+  }
   return true;
 }
 

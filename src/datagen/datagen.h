@@ -1,19 +1,26 @@
 // "brunvolt datagen": self-play games that write training records (see
-// uci/training_data.h) for the evaluation network's trainer.
+// datagen/training_data.h) for the evaluation network's trainer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/types.h"
+
+class Position;
+
 // ---------------------------------------------------------------- constants
 
 constexpr const char* DATAGEN_USAGE =
     "\nUsage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file> "
-    "[evaluation: classical, neural or a network file = classical]";
+    "[evaluation: classical, neural or a network file = classical] [tables=<folder>]";
 
 // Random legal plies played after the opening line, before the first search.
 constexpr int DATAGEN_RANDOM_PLIES = 4;
+// A game ends at mate, stalemate or the engine's draw rule: the first
+// repetition (the search already scores one as a draw, so both sides would
+// only go round again), the fifty-move rule, or material that cannot mate.
 // A game still going after this many plies is scored as a draw.
 constexpr int DATAGEN_MAX_PLIES = 400;
 // Adjudication: a score of at least this (engine units, ~5 pawns) for the
@@ -21,6 +28,8 @@ constexpr int DATAGEN_MAX_PLIES = 400;
 constexpr int DATAGEN_WIN_SCORE = 1000;
 constexpr int DATAGEN_WIN_PLIES = 4;
 constexpr int DATAGEN_HASH_MB = 16;
+// With tables, a game's result is theirs from this many pieces down.
+constexpr int DATAGEN_TABLE_PIECES = 4;
 
 // ---------------------------------------------------------------- types
 
@@ -31,6 +40,7 @@ struct DatagenPlan {
   std::vector<std::string> openings;  // FENs that set up
   std::string output;
   std::string evaluation = "classical";
+  std::string tables;  // folder of the endgame tables; empty: none
   std::string error;  // empty when the plan can run
 };
 
@@ -38,6 +48,20 @@ struct DatagenPlan {
 
 // Reads the arguments after "datagen" (argv[2] on). Errors name the fault.
 DatagenPlan make_datagen_plan(int argc, const char* const argv[]);
+
+// Whether a game from `fen` can start: some DATAGEN_RANDOM_PLIES random
+// legal plies lead to a position with a legal move that is not drawn.
+bool opening_can_start_game(const std::string& fen);
+
+// The game's result (training_data.h's codes) when the tables decide it:
+// their result from `stm`'s point of view, a cursed win or a blessed loss
+// counting as a draw.
+std::uint8_t result_of_table_outcome(unsigned wdl, Color stm);
+
+// Whether the tables decide the game at `pos` (at most DATAGEN_TABLE_PIECES
+// pieces, no castling right, a table that knows it), and the result. Only
+// in builds with tablebases; elsewhere always false.
+bool tables_decide_game(const Position& pos, std::uint8_t& result);
 
 // Plays the games one after another, one search thread, the table cleared
 // before each game, and writes the records of every finished game to the

@@ -4,12 +4,14 @@
 // runs, so the search threads read them without locks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/types.h"
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
 class Position;
+struct NnueAccumulatorCache;
 struct ThreadTables;
 
 // ---------------------------------------------------------------- functions
@@ -19,13 +21,17 @@ void set_neural_evaluation(bool on);
 
 // The network in use: the built-in one until a file is chosen.
 const NnueNetwork& active_network();
+// A number that changes whenever another network comes into use (never 0),
+// so that sums computed with an earlier one are not taken for its own.
+std::uint32_t active_network_id();
 // Makes the network of `path` (empty: the built-in one) the one in use.
 // A file that cannot be used keeps the network in use and gives the reason.
 bool select_network(const std::string& path, std::string& reason);
 
 // The network's output for the side to move, in engine units, before any
-// scaling: from the position's accumulator when it has one, else computed
+// scaling: with the thread's cache (brought up to date lazily), or computed
 // from the board.
+Value network_value(const Position& pos, NnueAccumulatorCache& cache);
 Value network_value(const Position& pos);
 
 // The evaluation with the network: the specialised endgame functions keep

@@ -1,8 +1,8 @@
-#include "eval/nnue_kernels.h"
+#include "nnue/nnue_kernels.h"
 
 #include <algorithm>
 
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
 #include <immintrin.h>
@@ -125,7 +125,7 @@ struct Kernels {
   OutputSum output_sum;
 };
 
-Kernels kernels_of(NnueKernelSet set) {
+Kernels kernels_of([[maybe_unused]] NnueKernelSet set) {
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
   if (set == NnueKernelSet::AVX2) return {set, add_rows_avx2, output_sum_avx2};
   if (set == NnueKernelSet::SSE41) return {set, add_rows_sse41, output_sum_sse41};

@@ -29,6 +29,7 @@ constexpr int NNUE_ACTIVATION_MAX = 255;  // the transformer's scale
 constexpr int NNUE_OUTPUT_SCALE = 1024;  // weights up to 8.0: the sum stays within 31 bits
 constexpr int NNUE_EVAL_SCALE = 1000;  // engine units of an unquantised output of 1.0
 constexpr int NNUE_OUTPUT_BUCKETS = 8;
+constexpr int NNUE_MAX_PIECES = 32;  // a legal set-up has at most 16 a side
 constexpr std::uint32_t NNUE_VERSION = 2;
 constexpr std::size_t NNUE_FILE_BYTES = 20 + 2 * (NNUE_INPUTS * NNUE_HIDDEN + NNUE_HIDDEN) +
                                         NNUE_OUTPUT_BUCKETS * (2 * 2 * NNUE_HIDDEN + 4) + 4;
@@ -47,8 +48,13 @@ struct NnueNetwork {
 // The output that serves a position with `pieces` pieces (2..32).
 constexpr int nnue_output_bucket(int pieces) { return (pieces - 1) * NNUE_OUTPUT_BUCKETS / 32; }
 
+// Whether the weights keep every sum of the inference in its integer type:
+// each accumulator value in int16 for any set of at most 32 pieces, the
+// output layer's sum and bias in int32.
+bool network_weights_in_range(const NnueNetwork& net);
+
 // Reads a network from the bytes of a file. On any fault (size, header,
-// hash) returns false with the reason in `reason` and leaves `out` alone.
+// hash, weights out of range) returns false with the reason in `reason` and leaves `out` alone.
 bool read_network(const unsigned char* data, std::size_t size, NnueNetwork& out, std::string& reason);
 
 // Reads the file at `path` the same way; a file that cannot be read is a

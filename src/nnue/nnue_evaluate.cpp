@@ -1,4 +1,4 @@
-#include "eval/nnue_evaluate.h"
+#include "nnue/nnue_evaluate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,15 +9,16 @@
 #include "board/position.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
-#include "eval/nnue_accumulator.h"
-#include "eval/nnue_kernels.h"
 #include "eval/thread_tables.h"
+#include "nnue/nnue_accumulator.h"
+#include "nnue/nnue_kernels.h"
 
 namespace {
 
 std::atomic<bool> NEURAL_ON{false};
 const NnueNetwork* ACTIVE = nullptr;  // null: the built-in network
 std::unique_ptr<NnueNetwork> LOADED;  // the network of the chosen file
+std::uint32_t ACTIVE_ID = 1;
 
 // Kept below the specialised endgames' sure wins, which must stay the larger.
 constexpr Value NETWORK_VALUE_LIMIT = VALUE_SURE_WIN - 1;
@@ -28,25 +29,27 @@ bool neural_evaluation_on() { return NEURAL_ON.load(std::memory_order_relaxed); 
 void set_neural_evaluation(bool on) { NEURAL_ON.store(on, std::memory_order_relaxed); }
 
 const NnueNetwork& active_network() { return ACTIVE ? *ACTIVE : builtin_network(); }
+std::uint32_t active_network_id() { return ACTIVE_ID; }
 
 bool select_network(const std::string& path, std::string& reason) {
   if (path.empty()) {
     ACTIVE = nullptr;
     LOADED.reset();
-    return true;
+  } else {
+    auto net = std::make_unique<NnueNetwork>();
+    if (!read_network_file(path, *net, reason)) return false;
+    LOADED = std::move(net);
+    ACTIVE = LOADED.get();
   }
-  auto net = std::make_unique<NnueNetwork>();
-  if (!read_network_file(path, *net, reason)) return false;
-  LOADED = std::move(net);
-  ACTIVE = LOADED.get();
+  ACTIVE_ID = ACTIVE_ID == UINT32_MAX ? 1 : ACTIVE_ID + 1;
   return true;
 }
 
 #ifndef NDEBUG
 namespace {
 
-// Debug and sanitizer builds check every incremental accumulator the
-// evaluation reads, split-point copies included.
+// Debug and sanitizer builds check every accumulator the evaluation reads
+// against the board, lazily updated ones and split-point copies included.
 bool matches_board(const Position& pos, const NnueAccumulator& acc) {
   NnueAccumulator fresh;
   refresh_accumulator(pos, fresh);
@@ -56,21 +59,29 @@ bool matches_board(const Position& pos, const NnueAccumulator& acc) {
 }  // namespace
 #endif
 
-Value network_value(const Position& pos) {
-  const NnueAccumulator* acc = pos.accumulator();
-  NnueAccumulator scratch;
-  if (!acc) {
-    refresh_accumulator(pos, scratch);
-    acc = &scratch;
-  }
-  assert(matches_board(pos, *acc));
+namespace {
+
+Value output_of(const Position& pos, const NnueAccumulator& acc) {
+  assert(matches_board(pos, acc));
   const NnueNetwork& net = active_network();
   const Color us = pos.side_to_move();
   const int bucket = nnue_output_bucket(popcount(pos.pieces()));
   const std::int64_t sum =
-      std::int64_t(nnue_output_sum(acc->values[us], acc->values[opposite(us)], net.output_weights[bucket])) +
+      std::int64_t(nnue_output_sum(acc.values[us], acc.values[opposite(us)], net.output_weights[bucket])) +
       net.output_biases[bucket];
   return Value(sum * NNUE_EVAL_SCALE / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
+}
+
+}  // namespace
+
+Value network_value(const Position& pos, NnueAccumulatorCache& cache) {
+  return output_of(pos, current_accumulator(pos, cache));
+}
+
+Value network_value(const Position& pos) {
+  NnueAccumulator scratch;
+  refresh_accumulator(pos, scratch);
+  return output_of(pos, scratch);
 }
 
 Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) {
@@ -78,7 +89,7 @@ Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) 
   const MaterialInfo* mi = tables.material_table.probe(pos);
   if (mi->has_evaluation_function()) return mi->evaluate(pos);
 
-  const Value v = network_value(pos);
+  const Value v = tables.accumulators ? network_value(pos, *tables.accumulators) : network_value(pos);
   const Value white_v = pos.side_to_move() == WHITE ? v : -v;
   const ScaleFactor sf = scale_factor_of(pos, *mi, white_v > 0 ? WHITE : BLACK);
   const Value scaled = std::clamp(v * sf / SCALE_NORMAL, -NETWORK_VALUE_LIMIT, NETWORK_VALUE_LIMIT);

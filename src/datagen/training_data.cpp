@@ -1,4 +1,4 @@
-#include "uci/training_data.h"
+#include "datagen/training_data.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "uci/datagen.h"
+#include "datagen/datagen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "board/position.h"
 #include "board/random.h"
@@ -13,12 +14,13 @@
 #include "moves/movegen.h"
 #include "search/root_moves.h"
 #include "search/search_state.h"
+#include "search/tablebases.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 #include "uci/engine_settings.h"
 #include "uci/neural_options.h"
 #include "uci/options.h"
-#include "uci/training_data.h"
+#include "datagen/training_data.h"
 
 namespace {
 
@@ -60,6 +62,24 @@ GameEnd adjudicate(GameRecorder& g, Color stm, Value score) {
 
 int legal_moves(const Position& pos, ScoredMove* list) { return int(generate<GEN_LEGAL>(pos, list) - list); }
 
+// Depth-first over the random plies still to play; the first way through
+// ends the walk, so an ordinary opening costs a handful of moves.
+bool random_plies_can_reach_game(Position& pos, int plies) {
+  ScoredMove list[MAX_MOVES];
+  const int n = legal_moves(pos, list);
+  if (n == 0) return false;
+  if (plies == 0) return !is_draw(pos, false);
+  for (int i = 0; i < n; ++i) {
+    PositionState state;
+    const CheckContext ci(pos);
+    pos.make_move(list[i].move, state, ci, pos.gives_check(list[i].move, ci));
+    const bool ok = random_plies_can_reach_game(pos, plies - 1);
+    pos.unmake_move(list[i].move);
+    if (ok) return true;
+  }
+  return false;
+}
+
 // Plays one game from a random opening line and random plies; appends its
 // records to `out`. Returns false when the opening led nowhere playable
 // (the caller then draws another).
@@ -100,6 +120,13 @@ bool play_game(const DatagenPlan& plan, const SearchSettings& settings, RandomGe
       end = GameEnd::DRAW;
       break;
     }
+    std::uint8_t table_result;
+    if (!plan.tables.empty() && tables_decide_game(pos, table_result)) {
+      end = table_result == RESULT_WHITE_WINS   ? GameEnd::WHITE_WINS
+            : table_result == RESULT_BLACK_WINS ? GameEnd::BLACK_WINS
+                                                : GameEnd::DRAW;
+      break;
+    }
     start_search(pos, search_limits, {}, settings, false);
     const RootMove& answer = main_search().root_moves[0];
     const Move best = answer.pv[0];
@@ -125,9 +152,31 @@ bool play_game(const DatagenPlan& plan, const SearchSettings& settings, RandomGe
 
 }  // namespace
 
+bool opening_can_start_game(const std::string& fen) {
+  Position pos;
+  return pos.set_from_fen(fen, false) && random_plies_can_reach_game(pos, DATAGEN_RANDOM_PLIES);
+}
+
+std::uint8_t result_of_table_outcome(unsigned wdl, Color stm) {
+  if (wdl == WDL_WIN) return stm == WHITE ? RESULT_WHITE_WINS : RESULT_BLACK_WINS;
+  if (wdl == WDL_LOSS) return stm == WHITE ? RESULT_BLACK_WINS : RESULT_WHITE_WINS;
+  return RESULT_DRAW;
+}
+
+bool tables_decide_game([[maybe_unused]] const Position& pos, [[maybe_unused]] std::uint8_t& result) {
+#if BRUNVOLT_SYZYGY
+  TablebaseResult wdl;
+  if (popcount(pos.pieces()) > DATAGEN_TABLE_PIECES || pos.castling_rights() || !probe_wdl(pos, wdl)) return false;
+  result = result_of_table_outcome(wdl, pos.side_to_move());
+  return true;
+#else
+  return false;
+#endif
+}
+
 DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
   DatagenPlan plan;
-  if (argc != 7 && argc != 8) {
+  if (argc < 7 || argc > 9) {
     plan.error = DATAGEN_USAGE;
     return plan;
   }
@@ -150,18 +199,46 @@ DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
     plan.error = std::string("datagen: cannot open openings file ") + argv[5];
     return plan;
   }
+  // Lines that cannot start a game stay in the list (a draw of one is drawn
+  // again), so the same seed picks the same lines as before; but if no line
+  // can, the games would never start.
   std::string line;
   Position probe;
+  bool playable = false;
   while (std::getline(in, line)) {
     const std::string fen = fen_of_line(line);
-    if (!fen.empty() && probe.set_from_fen(fen, false)) plan.openings.push_back(fen);
+    if (fen.empty() || !probe.set_from_fen(fen, false)) continue;
+    plan.openings.push_back(fen);
+    playable = playable || opening_can_start_game(fen);
   }
-  if (plan.openings.empty()) {
-    plan.error = std::string("datagen: no usable position in ") + argv[5];
+  if (!playable) {
+    plan.error = std::string("No playable position in ") + argv[5];
     return plan;
   }
   plan.output = argv[6];
-  if (argc == 8) plan.evaluation = argv[7];
+  // [evaluation] [tables=<folder>]: an argument starting "tables=" is never
+  // an evaluation, and comes last.
+  bool tables_given = false;
+  for (int i = 7; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("tables=", 0) == 0 && i == argc - 1) {
+      tables_given = true;
+      plan.tables = arg.substr(7);
+    } else if (i == 7 && arg.rfind("tables=", 0) != 0) {
+      plan.evaluation = arg;
+    } else {
+      plan.error = DATAGEN_USAGE;
+      return plan;
+    }
+  }
+  if (tables_given && !BRUNVOLT_SYZYGY) {
+    plan.error = "datagen: this build has no tablebase support: tables= cannot be used";
+    return plan;
+  }
+  if (tables_given && plan.tables.empty()) {
+    plan.error = "datagen: tables= needs a folder";
+    return plan;
+  }
   return plan;
 }
 
@@ -174,6 +251,18 @@ int run_datagen(const DatagenPlan& plan) {
     std::cerr << "datagen: " << reason << std::endl;
     return 1;
   }
+#if BRUNVOLT_SYZYGY
+  // The tables judge the results only: the searches do not probe them, so
+  // the records keep searched scores.
+  options.set_value(OPTION_SYZYGY_PROBE_LIMIT, "0");
+  if (!plan.tables.empty()) {
+    const std::optional<int> found = open_tablebases(plan.tables);
+    if (!found || *found == 0) {
+      std::cerr << "datagen: no tables found in " << plan.tables << std::endl;
+      return 1;
+    }
+  }
+#endif
   request_table_options();
   const SearchSettings settings = engine_settings();
 
@@ -183,6 +272,10 @@ int run_datagen(const DatagenPlan& plan) {
     std::cerr << "datagen: cannot write " << part << std::endl;
     return 1;
   }
+  // The recipe, for the data set's manifest (tools/datagen.sh reads it).
+  std::cerr << "datagen: seed " << plan.seed << " games " << plan.games << " nodes " << plan.nodes << " random plies "
+            << DATAGEN_RANDOM_PLIES << " evaluation " << plan.evaluation << " tables "
+            << (plan.tables.empty() ? "-" : plan.tables) << std::endl;
   RandomGenerator rng(plan.seed);
   std::vector<TrainingRecord> records;
   std::uint64_t written = 0;
