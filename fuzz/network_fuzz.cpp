@@ -2,8 +2,9 @@
 // byte picks the kind of file: the input's own bytes, or the committed
 // network edited by the rest of the input (3 bytes of offset, 1 of value
 // per edit), truncated or extended, its checksum resealed or not. Whatever
-// the file holds, the reader accepts exactly the well-formed files, reads
-// their numbers as stored, and leaves the network alone when it refuses.
+// the file holds, the reader accepts exactly the well-formed files whose
+// weights keep the inference's sums in range, reads their numbers as
+// stored, and leaves the network alone when it refuses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "eval/nnue_network.h"
+#include "nnue/nnue_network.h"
 #include "fuzz_start_up.h"
 
 namespace {
@@ -74,27 +75,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const auto net = std::make_unique<NnueNetwork>();
   static const auto before = std::make_unique<NnueNetwork>();
+  static const auto expected = std::make_unique<NnueNetwork>();
   std::memset(net.get(), 0x5a, sizeof(NnueNetwork));
   std::memcpy(before.get(), net.get(), sizeof(NnueNetwork));
   std::string reason;
   const bool read = read_network_file(path, *net, reason);
 
-  const bool well_formed = file.size() == NNUE_FILE_BYTES && std::memcmp(file.data(), "BVNN", 4) == 0 &&
-                           u32_at(file, 4) == NNUE_VERSION && u32_at(file, 8) == NNUE_INPUTS &&
-                           u32_at(file, 12) == NNUE_HIDDEN && u32_at(file, 16) == NNUE_OUTPUT_BUCKETS &&
-                           u32_at(file, file.size() - 4) == fnv1a(file.data(), file.size() - 4);
+  bool well_formed = file.size() == NNUE_FILE_BYTES && std::memcmp(file.data(), "BVNN", 4) == 0 &&
+                     u32_at(file, 4) == NNUE_VERSION && u32_at(file, 8) == NNUE_INPUTS &&
+                     u32_at(file, 12) == NNUE_HIDDEN && u32_at(file, 16) == NNUE_OUTPUT_BUCKETS &&
+                     u32_at(file, file.size() - 4) == fnv1a(file.data(), file.size() - 4);
+  if (well_formed) {
+    // The numbers as stored, read here in file order, and kept only when
+    // no sum of the inference can overflow.
+    std::memset(expected.get(), 0, sizeof(NnueNetwork));
+    std::size_t at = 20;
+    const auto i16 = [&](std::int16_t& v) {
+      v = std::int16_t(std::uint16_t(file[at] | file[at + 1] << 8));
+      at += 2;
+    };
+    for (auto& row : expected->feature_weights)
+      for (std::int16_t& v : row) i16(v);
+    for (std::int16_t& v : expected->feature_biases) i16(v);
+    for (auto& row : expected->output_weights)
+      for (std::int16_t& v : row) i16(v);
+    for (std::int32_t& v : expected->output_biases) {
+      v = std::int32_t(u32_at(file, at));
+      at += 4;
+    }
+    FUZZ_CHECK(at == file.size() - 4);
+    well_formed = network_weights_in_range(*expected);
+  }
   FUZZ_CHECK(read == well_formed);
   if (!read) {
     FUZZ_CHECK(!reason.empty());
     FUZZ_CHECK(std::memcmp(net.get(), before.get(), sizeof(NnueNetwork)) == 0);
     return 0;
   }
-  // The numbers as stored: the first and last weight of the transformer,
-  // and the last output bias, just before the checksum.
-  FUZZ_CHECK(std::uint16_t(net->feature_weights[0][0]) == (file[20] | file[21] << 8));
-  const std::size_t last_weight = 20 + 2 * (std::size_t(NNUE_INPUTS) * NNUE_HIDDEN - 1);
-  FUZZ_CHECK(std::uint16_t(net->feature_weights[NNUE_INPUTS - 1][NNUE_HIDDEN - 1]) ==
-             (file[last_weight] | file[last_weight + 1] << 8));
-  FUZZ_CHECK(std::uint32_t(net->output_biases[NNUE_OUTPUT_BUCKETS - 1]) == u32_at(file, file.size() - 8));
+  FUZZ_CHECK(std::memcmp(net.get(), expected.get(), sizeof(NnueNetwork)) == 0);
   return 0;
 }
