@@ -9,17 +9,28 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run_fuzzers.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
-((${#targets[@]} > 0)) || targets=(fen bench_fens book uci)
+((${#targets[@]} > 0)) || targets=(fen bench_fens book network syzygy_path uci)
 
-declare -A dictionary=([fen]=fen.dict [bench_fens]=fen.dict [uci]=uci.dict)
+declare -A dictionary=([fen]=fen.dict [bench_fens]=fen.dict [uci]=uci.dict [syzygy_path]=syzygy.dict)
 mkdir -p build/fuzz/findings
 for t in "${targets[@]}"; do
+  # Built only with the tablebase library.
+  if [[ $t == syzygy_path && ! -x build/fuzz/fuzz/syzygy_path_fuzz ]]; then
+    echo "== $t: not built (no tablebase library), skipped"
+    continue
+  fi
   work=build/fuzz/corpus/$t
   mkdir -p "$work"
   args=(-max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=1 -detect_leaks=1
         -artifact_prefix=build/fuzz/findings/$t- -rss_limit_mb=4096 -timeout=30)
   [[ -n ${dictionary[$t]:-} ]] && args+=(-dict=fuzz/${dictionary[$t]})
-  [[ $t == uci ]] && args+=(-max_len=2048)
+  # The UCI target's inputs are command sequences, each "go" a search: 1 kB
+  # (some forty lines) keeps a sequence long enough to reach every command
+  # after every other, and the plain power schedule leaves out the entropic
+  # one's bookkeeping, which the profile showed as a quarter of the time.
+  [[ $t == uci ]] && args+=(-max_len=1024 -entropic=0)
+  # Long folder names are part of the point.
+  [[ $t == syzygy_path ]] && args+=(-max_len=4096)
   echo "== fuzzing $t for ${seconds}s"
   log=build/fuzz/findings/$t.log
   status=0

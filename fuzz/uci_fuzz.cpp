@@ -1,10 +1,11 @@
 // UCI lines into the command loop's line handler, one input line per line
-// of the fuzz input, with a fresh game and default options for each input.
+// of the fuzz input, with a fresh game and default options for each input
+// (the loop's evaluation caches last, as they do in a session).
 //
 // The harness keeps each input fast and self-contained: every "go" searches
 // depth 1 (its other words stay, so clocks, node limits, "ponder",
-// "infinite" and "searchmoves" are still read), "perft" counts at most 3
-// plies, "Hash" stays small, and the options that name files or folders are
+// "infinite" and "searchmoves" are still read), "perft" counts at most 2
+// plies (a third, with the assertions on, took a fifth of the time), "Hash" stays at its smallest size, and the options that name files or folders are
 // never set (the network's options are reset with the others before each
 // input).
 // A search may still run while the following lines are handled, as it would
@@ -22,6 +23,7 @@
 #include "uci/engine_settings.h"
 #include "uci/neural_options.h"
 #include "uci/options.h"
+#include "threads/table_settings.h"
 
 namespace {
 
@@ -30,7 +32,11 @@ void reset_options() {
   options.set_value(OPTION_THREADS, "1");
   options.set_value(OPTION_HASH, "4");
   options.set_value(OPTION_BOOK_FILE, "/nonexistent/brunvolt-fuzz/book.bin");
-  request_table_options();
+  // The table options just set, without reading every other option too.
+  TableSettings tables;
+  tables.hash_mb = 4;
+  tables.threads = 1;
+  request_table_settings(tables);
   apply_neural_options();  // each input starts with the classical evaluation and the built-in network
 }
 
@@ -72,7 +78,7 @@ std::string tame(const std::string& line) {
   if (command == "perft" && words.size() > 1) {
     std::istringstream in(words[1]);
     int plies;
-    if (in >> plies && plies > 3) words[1] = "3";
+    if (in >> plies && plies > 2) words[1] = "2";
     return joined(words);
   }
   if (command == "setoption") {
@@ -83,7 +89,9 @@ std::string tame(const std::string& line) {
     if (name == "book file" || name == "search log filename" || name == "use search log" || name == "syzygypath" ||
         name == "neural evaluation file")
       return "";
-    if (name == "hash") return "setoption name Hash value " + std::string(i + 1 < words.size() ? "8" : "4");
+    // The smallest table, always: sizing one anew for each input was most of
+    // the harness's time, and the sizing itself is tested elsewhere.
+    if (name == "hash") return "setoption name Hash value 4";
   }
   return line;
 }
@@ -94,7 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   build_tables_once(true);
   reset_options();
 
-  LoopState state;
+  // One loop state for the process, with a fresh game for each input: its
+  // evaluation caches are allocated once, as in a long session, instead of
+  // for the first "eval" of every input.
+  static LoopState state;
+  state.game = Game();
+  state.quit = false;
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t begin = 0;
   while (begin <= input.size() && !state.quit) {

@@ -20,7 +20,7 @@ std::string all_fields(const SearchSettings& s) {
   const SearchLogSettings log = s.log_settings();
   return text(s.time.emergency_move_horizon) + " " + text(s.time.emergency_base_time) + " " +
          text(s.time.emergency_move_time) + " " + text(s.time.minimum_thinking_time) + " " + text(s.time.ponder) +
-         " | " + text(s.eval.mobility_mg) + " " + text(s.eval.mobility_eg) + " " + text(s.eval.passed_pawns_mg) + " " +
+         " " + text(s.time.move_overhead) + " | " + text(s.eval.mobility_mg) + " " + text(s.eval.mobility_eg) + " " + text(s.eval.passed_pawns_mg) + " " +
          text(s.eval.passed_pawns_eg) + " " + text(s.eval.space) + " " + text(s.eval.cowardice) + " " +
          text(s.eval.aggressiveness) + " " + text(s.eval.analyse_mode) + " | " + text(s.tables.hash_mb) + " " +
          text(s.tables.threads) + " " + text(s.tables.clear_hash) + " | " + text(s.split.min_split_depth) + " " +
@@ -68,6 +68,8 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
        [](const SearchSettings& s) { return text(s.time.emergency_move_time); }, "300"},
       {"setoption name Minimum Thinking Time value 500",
        [](const SearchSettings& s) { return text(s.time.minimum_thinking_time); }, "500"},
+      {"setoption name Move Overhead value 5000",
+       [](const SearchSettings& s) { return text(s.time.move_overhead); }, "5000"},
       {"setoption name Ponder value false", ponder, "0"},
       {"setoption name Ponder value yes", ponder, "0"},
       {"setoption name Ponder value true", ponder, "1"},

@@ -192,4 +192,25 @@ TEST(TableSettingsSession, AFailedAllocationIsReportedAtOnceAndTheOldTableKept) 
   EXPECT_NE(run.out.find("\nbestmove "), std::string::npos) << run.out;
 }
 
+// The default table is made on a thread of its own while the loop answers
+// "uci". Commands that touch the table or the threads, sent at once, wait
+// for it (a race here is a thread-sanitizer finding), and a "quit" right
+// after "uci" ends the engine cleanly before the table is ready.
+TEST(TableSettingsSession, CommandsRightAfterStartWaitForTheStartUpTables) {
+  const EngineRun quick = run_engine("uci\nquit\n", {}, 30000);
+  EXPECT_FALSE(quick.timed_out);
+  EXPECT_EQ(quick.exit_status, 0);
+  EXPECT_GE(quick.out.size(), std::string("uciok\n").size());
+  EXPECT_EQ(quick.out.substr(quick.out.size() - 6), "uciok\n") << quick.out;
+
+  const EngineRun busy = run_engine(
+      "ucinewgame\nsetoption name Clear Hash\nsetoption name Use Neural Evaluation value true\n"
+      "setoption name Threads value 2\nsetoption name Hash value 8\ngo depth 2\nisready\n",
+      {}, 60000);
+  EXPECT_FALSE(busy.timed_out);
+  EXPECT_EQ(busy.exit_status, 0);
+  EXPECT_NE(busy.out.find("\nbestmove "), std::string::npos) << busy.out;
+  EXPECT_NE(busy.out.find("readyok\n"), std::string::npos) << busy.out;
+}
+
 }  // namespace

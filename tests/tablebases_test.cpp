@@ -161,19 +161,22 @@ TEST(TablebaseSearch, TheFiftyMoveRuleMultiPvAndSearchMovesWorkWithinTheKeptMove
   const std::string fen85 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 85 1";
   const std::string fen86 = "position fen 8/8/8/4k3/8/8/8/3QK3 w - - 86 1";
 
-  // Five moves still win after 85 plies: MultiPV shows those five.
+  // Five moves still win after 85 plies; only the shortest way to mate
+  // (13 plies by the tables, the other four 15) is kept.
   std::vector<std::string> out = session(with_tables({"setoption name MultiPV value 8", fen85, "go depth 5"}));
-  EXPECT_EQ(last_depth_moves(out), (std::set<std::string>{"e1d2", "e1e2", "e1f2", "d1d7", "d1d8"}));
-
-  // After 86 one; with the rule off every win counts, the queen's three
-  // losing steps into the king's reach do not.
-  out = session(with_tables({"setoption name MultiPV value 3", fen86, "go depth 5"}));
   EXPECT_EQ(last_depth_moves(out), (std::set<std::string>{"d1d7"}));
-  out = session(with_tables(
-      {"setoption name MultiPV value 30", "setoption name Syzygy50MoveRule value false", fen86, "go depth 5"}));
-  const std::set<std::string> all_wins = last_depth_moves(out);
-  EXPECT_EQ(all_wins.size(), 18u);
-  for (const char* drawn : {"d1d4", "d1d5", "d1d6"}) EXPECT_EQ(all_wins.count(drawn), 0u) << drawn;
+
+  // MultiPV shows every move of the shortest distance: three of KBN-K's
+  // first moves bring the mate to 58 plies.
+  out = session(with_tables({"setoption name MultiPV value 8", "position fen 8/8/8/8/8/2k5/8/KBN5 w - - 0 1", "go depth 5"}));
+  EXPECT_EQ(last_depth_moves(out), (std::set<std::string>{"c1e2", "c1d3", "b1f5"}));
+
+  // After 86 plies one win is left, with the rule on or off.
+  for (const char* rule : {"true", "false"}) {
+    out = session(with_tables({std::string("setoption name Syzygy50MoveRule value ") + rule,
+                               "setoption name MultiPV value 30", fen86, "go depth 5"}));
+    EXPECT_EQ(last_depth_moves(out), (std::set<std::string>{"d1d7"})) << rule;
+  }
 
   // "searchmoves": the best result among the moves named.
   out = session(with_tables({fen85, "go depth 5 searchmoves d1a1 d1d8"}));
@@ -219,7 +222,7 @@ TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
   fs::remove_all(dir);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, std::string(BANNER) +
+  const std::string expected = std::string(BANNER) +
                          "info string Found 0 tablebases in " + d + "/none\n"
                          "info string Found 0 tablebases in " + d + "/empty\n"
                          "info string Found 0 tablebases in " + d + "/header\n"
@@ -228,7 +231,16 @@ TEST(TablebaseFolders, BadFoldersAndFilesAnswerWithWhatWasRead) {
                          "info string Found 0 tablebases in :\n"
                          "info string Found 34 tablebases in " + d + "/header:" + TABLES + ":\n"
                          "info string Found 35 tablebases in " + TABLES + "\n"
-                         "readyok\n");
+                         "readyok\n";
+  EXPECT_EQ(run.out, expected);
+
+  // "<empty>" among other entries is no folder: the tables are released
+  // and no probe reads them (the library alone would keep their count).
+  const EngineRun after = run_engine("setoption name SyzygyPath value " + TABLES +
+                                     "\nisready\nsetoption name SyzygyPath value :<empty>\n"
+                                     "position fen 8/8/8/8/8/2k5/8/KQ6 w - - 0 1\ngo depth 4\nisready\n");
+  EXPECT_EQ(after.exit_status, 0);
+  EXPECT_NE(after.out.find("info string Found 0 tablebases in :<empty>\n"), std::string::npos) << after.out;
 }
 
 TEST(TablebaseFolders, SettingThePathEndsARunningSearchFirst) {

@@ -46,13 +46,16 @@ TEST(PlyWeight, TableIsTheFittedCurve) {
 }
 
 // With one move to go there is no later move to share with: both ratios are
-// 1, so both times are MT + max(0, T − EB − EM), never above the clock, and
-// the pondering quarter is capped by the maximum.
+// 1, so both times are MT' + max(0, T − EB − EM), never above the clock less
+// the move overhead, and the pondering quarter is capped by the maximum. MT'
+// is the minimum thinking time, at most a quarter of T − O: a tiny clock keeps
+// three quarters of itself.
 TEST(TimeBudgetRules, OneMoveToGoSpendsTheWholeUsableClock) {
   struct Case {
     int time, expected;
   } const cases[] = {
-      {60000, 20 + 60000 - 200 - 70}, {270, 20}, {100, 20}, {15, 15}, {0, 0}, {INT_MAX, INT_MAX - 250},
+      {60000, 20 + 60000 - 200 - 70}, {270, 20}, {100, 20}, {30, 5}, {15, 1}, {10, 0}, {0, 0},
+      {INT_MAX, INT_MAX - 250},
   };
   for (const bool ponder : {false, true}) {
     TimeOptions opts;
@@ -105,8 +108,8 @@ TEST(TimeBudgetRules, OneMinuteAtTheStartGivesTheReferenceFigures) {
   EXPECT_EQ(plain_on.optimum_time, 1671);
 }
 
-// optimum <= maximum <= T for every clock, including ones whose sums overflow
-// 32 bits, and both grow with the clock; negative times count as 0.
+// optimum <= maximum <= T − O for every clock, including ones whose sums
+// overflow 32 bits, and both grow with the clock; negative times count as 0.
 TEST(TimeBudgetRules, StaysWithinTheClockAndGrowsWithIt) {
   const int increments[] = {0, 1000, INT_MAX};
   const int moves_to_go_values[] = {0, 1, 2, 20, 50, 51, -3, INT_MAX};
@@ -124,8 +127,9 @@ TEST(TimeBudgetRules, StaysWithinTheClockAndGrowsWithIt) {
             const std::string where = "T " + std::to_string(t) + " I " + std::to_string(inc) + " M " +
                                       std::to_string(mtg) + " P " + std::to_string(ply);
             EXPECT_LE(b.optimum_time, b.maximum_time) << where;
-            EXPECT_LE(b.maximum_time, t) << where;
-            EXPECT_GE(b.optimum_time, std::min(t, opts.minimum_thinking_time)) << where;
+            const int usable = std::max(t - opts.move_overhead, 0);
+            EXPECT_LE(b.maximum_time, usable) << where;
+            EXPECT_GE(b.optimum_time, std::min(usable / 4, opts.minimum_thinking_time)) << where;
             EXPECT_GE(b.optimum_time, previous.optimum_time) << where;
             EXPECT_GE(b.maximum_time, previous.maximum_time) << where;
             previous = b;
@@ -158,6 +162,128 @@ TEST(TimeBudgetRules, MovesToGoAndIncrementPullInOppositeDirections) {
   }
 }
 
+// Without the overhead and with the default minimum the rules are those of a
+// budget that knows neither (MT' = 20 from T = 80 on). At the default
+// overhead no clock of 90 ms or more gets another budget than that.
+TEST(TimeBudgetRules, TheDefaultOverheadChangesNoClockOf90MsOrMore) {
+  TimeOptions without;
+  without.move_overhead = 0;
+  for (const int t : {90, 100, 269, 270, 280, 500, 1000, 5000, 60000, 3600000, INT_MAX})
+    for (const int inc : {0, 10, 1000})
+      for (const int mtg : {0, 1, 2, 30})
+        for (const int ply : {0, 60, 300}) {
+          const SearchLimits limits = clock_limits(t, inc, mtg);
+          const TimeBudget a = compute_time_budget(limits, ply, TimeOptions{});
+          const TimeBudget b = compute_time_budget(limits, ply, without);
+          const std::string where = "T " + std::to_string(t) + " I " + std::to_string(inc) + " M " +
+                                    std::to_string(mtg) + " P " + std::to_string(ply);
+          EXPECT_EQ(a.optimum_time, b.optimum_time) << where;
+          EXPECT_EQ(a.maximum_time, b.maximum_time) << where;
+        }
+}
+
+// Tiny clocks against extreme option values. Each row's figures follow from
+// the rules by hand: every hypTime is 0 (or h = 1 only, ratio 1), so both
+// times are min(T − O, MT' + hypTime) with MT' = min(MT, (T − O) / 4).
+TEST(TimeBudgetRules, TinyClocksAndExtremeOptionsByHand) {
+  struct Case {
+    const char* what;
+    int time, increment, moves_to_go;
+    TimeOptions opts;
+    int expected;  // optimum and maximum alike, with and without pondering
+  };
+  auto with = [](auto change) {
+    TimeOptions o;
+    change(o);
+    return o;
+  };
+  const TimeOptions defaults;
+  const TimeOptions long_minimum = with([](TimeOptions& o) { o.minimum_thinking_time = 5000; });
+  const TimeOptions no_overhead = with([](TimeOptions& o) { o.move_overhead = 0; });
+  const TimeOptions huge_overhead = with([](TimeOptions& o) { o.move_overhead = 5000; });
+  const TimeOptions no_reserve = with([](TimeOptions& o) {
+    o.emergency_base_time = 0;
+    o.emergency_move_time = 0;
+    o.move_overhead = 0;
+    o.minimum_thinking_time = 5000;
+  });
+  const TimeOptions no_reserve_no_minimum = with([](TimeOptions& o) {
+    o.emergency_base_time = 0;
+    o.emergency_move_time = 0;
+    o.minimum_thinking_time = 0;
+  });
+  const Case cases[] = {
+      {"1 ms, nothing usable", 1, 0, 0, defaults, 0},
+      {"5 ms with a long increment", 5, 5000, 0, defaults, 0},
+      {"30 ms: a quarter of 20", 30, 0, 0, defaults, 5},
+      {"30 ms, no overhead: a quarter of 30", 30, 0, 0, no_overhead, 7},
+      {"30 ms, one move to go", 30, 0, 1, defaults, 5},
+      {"100 ms, minimum 5000: a quarter of 90", 100, 0, 0, long_minimum, 22},
+      {"100 ms, default minimum", 100, 0, 0, defaults, 20},
+      {"100 ms + 100, the first six h have hypTime 0", 100, 100, 0, defaults, 20},
+      {"1000 ms, minimum 5000: a quarter of 990", 1000, 0, 0, long_minimum, 247},
+      {"1000 ms, one move to go", 1000, 0, 1, defaults, 20 + 730},
+      {"1000 ms, one move to go, no reserve", 1000, 0, 1, no_reserve, 1000},
+      {"1000 ms, one move to go, the overhead kept", 1000, 0, 1, no_reserve_no_minimum, 990},
+      {"1000 ms, overhead 5000", 1000, 0, 0, huge_overhead, 0},
+      {"1000 ms, overhead 5000, one move to go", 1000, 500, 1, huge_overhead, 0},
+  };
+  for (const Case& c : cases)
+    for (const bool ponder : {false, true}) {
+      TimeOptions opts = c.opts;
+      opts.ponder = ponder;
+      const TimeBudget b = compute_time_budget(clock_limits(c.time, c.increment, c.moves_to_go), 0, opts);
+      EXPECT_EQ(b.optimum_time, c.expected) << c.what << (ponder ? ", pondering" : "");
+      EXPECT_EQ(b.maximum_time, c.expected) << c.what << (ponder ? ", pondering" : "");
+    }
+}
+
+// Every clock of 1 to 1000 ms, with and without increment and moves to go,
+// against the extreme value of each time option: the move overhead is never
+// spent, the minimum takes at most a quarter of what is left, and nothing
+// overflows or goes negative.
+TEST(TimeBudgetRules, NoOptionValueSpendsTheUsableClock) {
+  struct Extreme {
+    const char* what;
+    void (*apply)(TimeOptions&);
+  };
+  const Extreme extremes[] = {
+      {"defaults", [](TimeOptions&) {}},
+      {"horizon 0", [](TimeOptions& o) { o.emergency_move_horizon = 0; }},
+      {"horizon 50", [](TimeOptions& o) { o.emergency_move_horizon = 50; }},
+      {"base 0", [](TimeOptions& o) { o.emergency_base_time = 0; }},
+      {"base 30000", [](TimeOptions& o) { o.emergency_base_time = 30000; }},
+      {"move time 0", [](TimeOptions& o) { o.emergency_move_time = 0; }},
+      {"move time 5000", [](TimeOptions& o) { o.emergency_move_time = 5000; }},
+      {"minimum 0", [](TimeOptions& o) { o.minimum_thinking_time = 0; }},
+      {"minimum 5000", [](TimeOptions& o) { o.minimum_thinking_time = 5000; }},
+      {"overhead 0", [](TimeOptions& o) { o.move_overhead = 0; }},
+      {"overhead 5000", [](TimeOptions& o) { o.move_overhead = 5000; }},
+      {"all at 0", [](TimeOptions& o) { o = TimeOptions{0, 0, 0, 0, 0, o.ponder}; }},
+      {"all at most", [](TimeOptions& o) { o = TimeOptions{50, 30000, 5000, 5000, 5000, o.ponder}; }},
+      {"reserves 0, minimum and overhead most",
+       [](TimeOptions& o) { o = TimeOptions{0, 0, 0, 5000, 5000, o.ponder}; }},
+  };
+  struct Clock {
+    int increment, moves_to_go;
+  } const clocks[] = {{0, 0}, {100, 0}, {0, 1}, {0, 20}, {50, 5}, {5000, 0}};
+  for (const Extreme& e : extremes)
+    for (const bool ponder : {false, true})
+      for (const Clock& c : clocks)
+        for (const int t : {1, 5, 30, 100, 1000}) {
+          TimeOptions opts;
+          opts.ponder = ponder;
+          e.apply(opts);
+          const TimeBudget b = compute_time_budget(clock_limits(t, c.increment, c.moves_to_go), 0, opts);
+          const int usable = std::max(t - opts.move_overhead, 0);
+          const int minimum = std::min(opts.minimum_thinking_time, usable / 4);
+          const std::string where = std::string(e.what) + (ponder ? ", pondering" : "") + ": T " + std::to_string(t) +
+                                    " I " + std::to_string(c.increment) + " M " + std::to_string(c.moves_to_go);
+          EXPECT_LE(b.maximum_time, usable) << where;
+          EXPECT_LE(b.optimum_time, b.maximum_time) << where;
+          EXPECT_GE(b.optimum_time, minimum) << where;
+        }
+}
 
 }  // namespace
 
@@ -183,7 +309,7 @@ TEST(StopRules, TheTimersTestByLimitsElapsedTimeAndRootProgress) {
   depth.max_depth = 10;
   SearchLimits infinite;
   infinite.infinite = 1;
-  const RootProgress later{false, false}, first{true, false}, first_failed_low{true, true};
+  const RootProgress later{false, false}, first{true, false}, first_failed_low{true, true}, in_first{true, false, true};
 
   struct Case {
     const char* what;
@@ -209,6 +335,10 @@ TEST(StopRules, TheTimersTestByLimitsElapsedTimeAndRootProgress) {
       {"nodes reached", nodes, budget_of(0, 0), 0, later, 100000, true},
       {"depth limit, whatever the clock", depth, budget_of(0, 0), 1000000, first, 1u << 30, false},
       {"infinite, whatever the clock", infinite, budget_of(0, 0), 1000000, first, 1u << 30, false},
+      // Depth 1 is searched in full under every limit the timer tests.
+      {"clock gone, first iteration", clock, budget_of(0, 0), 1000, in_first, 0, false},
+      {"movetime reached, first iteration", movetime, budget_of(0, 0), 1000, in_first, 0, false},
+      {"nodes reached, first iteration", nodes, budget_of(0, 0), 0, in_first, 100000, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(timer_says_stop(c.limits, c.budget, c.elapsed, c.progress, c.nodes), c.stop) << c.what;

@@ -114,6 +114,7 @@ void iterative_deepening(SearchState& s) {
       }
       s.line_index = line + 1;
     }
+    s.in_first_iteration = false;
 
     if (!signals.stop) s.completed_depth = depth;
     if (s.skill_enabled && depth == s.skill_level + 1) skill_move = pick_skill_move(s);

@@ -13,6 +13,9 @@ struct RootMove {
   Value prev_score = -VALUE_INFINITE;
   std::vector<Move> pv;  // starts with the move itself, ends with MOVE_NONE
   bool searched = false;  // has a score from the current iteration
+  // The tables' score of the move when they ranked the root, else
+  // VALUE_NONE: what its line prints unless the search proves a mate.
+  Value tb_score = VALUE_NONE;
 };
 
 using RootMoves = std::vector<RootMove>;

@@ -268,7 +268,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         pos.unmake_null_move(backup);
 
         if (null_value >= beta) {
-          if (null_value >= VALUE_MATE_THRESHOLD) null_value = beta;  // no unproven mate
+          if (null_value >= VALUE_TB_WIN_IN_MAX_PLY) null_value = beta;  // no unproven mate or tablebase win
           if (depth < 12) return null_value;  // below 6 plies, unverified
           f->skip_null_move = 1;
           const Value v = search<NON_PV_NODE, false>(pos, f, alpha, beta, nd);

@@ -1,6 +1,7 @@
 #include "search/search_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/console.h"
 #include "moves/notation.h"
@@ -40,6 +41,11 @@ void pv_info_line(SearchState& s, int i, int depth, Value v, Value alpha, Value 
   }
 
   const RootMove& r = s.root_moves[i];
+  if (r.tb_score != VALUE_NONE && std::abs(v) < VALUE_MATE_THRESHOLD) {
+    v = r.tb_score;  // the tables' result, exact
+    alpha = -VALUE_INFINITE;
+    beta = VALUE_INFINITE;
+  }
   std::string line = "info depth ";
   line += std::to_string(depth);
   line += " seldepth ";

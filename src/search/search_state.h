@@ -40,6 +40,7 @@ struct SearchState {
 
   // Kept by iterative deepening.
   std::atomic<int> line_index{0};  // the line being searched; read by slaves at root split points
+  std::atomic<bool> in_first_iteration{false};  // read by the timer: no limit stops depth 1
   int pv_changes = 0;              // best-move changes in the current iteration
   Move last_printed_best_move = MOVE_NONE;
   int completed_depth = 0;  // the last iteration searched to its end

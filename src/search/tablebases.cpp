@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "board/bitboard.h"
+#include "search/quiet_boards.h"
 #include "search/root_moves.h"
 
 static_assert(WDL_LOSS == TB_LOSS && WDL_BLESSED_LOSS == TB_BLESSED_LOSS && WDL_DRAW == TB_DRAW &&
@@ -42,9 +43,6 @@ ProbeBoards boards_of(const Position& pos) {
 
 // ---------------------------------------------------------------- opening every table
 
-// The pieces of one side besides its king.
-using Army = std::vector<PieceType>;
-
 // Every army of at most `size` pieces, kinds in falling order.
 void collect_armies(Army& army, PieceType largest, int size, std::vector<Army>& out) {
   out.push_back(army);
@@ -56,48 +54,13 @@ void collect_armies(Army& army, PieceType largest, int size, std::vector<Army>& 
   }
 }
 
-// A board of the two armies on which no piece attacks another: no check and
-// no capture, so a probe reads this material's table and no other. Pawns
-// stand on ranks 3 to 6 (no promotion, no double step). Each attempt visits
-// the squares from another start; false when a piece found no square.
-bool place_armies(const Army& white, const Army& black, int attempt, ProbeBoards& b) {
-  Piece board[64];
-  std::fill(board, board + 64, PIECE_NONE);
-  Bitboard occupied = 0;
-  std::vector<Piece> pieces{W_KING, B_KING};
-  for (PieceType pt : white) pieces.push_back(make_piece(WHITE, pt));
-  for (PieceType pt : black) pieces.push_back(make_piece(BLACK, pt));
-
-  const auto quiet = [&](Bitboard occ) {
-    for (Bitboard rest = occ; rest;) {
-      const Square s = pop_lsb(rest);
-      if (attacks_from_piece(board[s], s, occ) & occ) return false;
-    }
-    return true;
-  };
-
-  int start = attempt * 13;
-  for (const Piece p : pieces) {
-    bool placed = false;
-    // 29 is prime to 64: the walk visits every square once.
-    for (int i = 0; i < 64 && !placed; ++i) {
-      const Square s = Square((start + i * 29) % 64);
-      if (board[s] != PIECE_NONE || (kind_of(p) == PAWN && (rank_of(s) < RANK_3 || rank_of(s) > RANK_6))) continue;
-      board[s] = p;
-      if (quiet(occupied | SQUARE_MASK[s])) {
-        occupied |= SQUARE_MASK[s];
-        placed = true;
-        start = start + i * 29 + 7;
-      } else {
-        board[s] = PIECE_NONE;
-      }
-    }
-    if (!placed) return false;
-  }
-
+// The library's view of a quiet board of the two armies (search/quiet_boards.h).
+bool quiet_boards(const Army& white, const Army& black, int attempt, ProbeBoards& b) {
+  const std::optional<Board> board = place_armies(white, black, attempt);
+  if (!board) return false;
   b = ProbeBoards{};
   for (Square s = SQ_A1; s <= SQ_H8; ++s) {
-    const Piece p = board[s];
+    const Piece p = (*board)[s];
     if (p == PIECE_NONE) continue;
     const Bitboard m = SQUARE_MASK[s];
     (color_of(p) == WHITE ? b.white : b.black) |= m;
@@ -125,7 +88,7 @@ void open_dtz_table(const Army& white, const Army& black) {
   constexpr int ATTEMPTS = 64;
   for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
     ProbeBoards b;
-    if (!place_armies(white, black, attempt, b)) return;
+    if (!quiet_boards(white, black, attempt, b)) return;
     for (const bool white_to_move : {true, false}) {
       b.white_to_move = white_to_move;
       const unsigned wdl = wdl_of(b);
@@ -141,7 +104,7 @@ void open_dtz_table(const Army& white, const Army& black) {
 
 bool wdl_known(const Army& white, const Army& black) {
   ProbeBoards b;
-  return place_armies(white, black, 0, b) && wdl_of(b) != TB_RESULT_FAILED;
+  return quiet_boards(white, black, 0, b) && wdl_of(b) != TB_RESULT_FAILED;
 }
 
 // A probe of every material the tables may hold, in both colourings: one
@@ -168,32 +131,133 @@ int open_every_table(int largest) {
 
 // ---------------------------------------------------------------- the root
 
-// A root move's result: 1 won, 0 drawn, -1 lost. With the fifty-move rule
-// the library scores a win or loss beyond it below the win score.
-int outcome_of(const TbRootMove& m) {
-  constexpr int WIN_SCORE = TB_VALUE_MATE - TB_MAX_MATE_PLY - 1;
-  return m.tbScore >= WIN_SCORE ? 1 : m.tbScore <= -WIN_SCORE ? -1 : 0;
+constexpr unsigned PROMOTES[] = {TB_PROMOTES_NONE, TB_PROMOTES_NONE, TB_PROMOTES_KNIGHT, TB_PROMOTES_BISHOP,
+                                 TB_PROMOTES_ROOK, TB_PROMOTES_QUEEN};
+
+unsigned promotes_of(Move m) { return is_promotion(m) ? PROMOTES[promotion_kind(m)] : TB_PROMOTES_NONE; }
+
+bool same_move(Move m, unsigned result) {
+  return unsigned(move_from(m)) == TB_GET_FROM(result) && unsigned(move_to(m)) == TB_GET_TO(result) &&
+         promotes_of(m) == TB_GET_PROMOTES(result);
 }
 
 bool same_move(Move m, TbMove t) {
-  constexpr unsigned PROMOTES[] = {TB_PROMOTES_NONE, TB_PROMOTES_NONE, TB_PROMOTES_KNIGHT, TB_PROMOTES_BISHOP,
-                                   TB_PROMOTES_ROOK, TB_PROMOTES_QUEEN};
-  const unsigned promotes = is_promotion(m) ? PROMOTES[promotion_kind(m)] : TB_PROMOTES_NONE;
   return unsigned(move_from(m)) == TB_MOVE_FROM(t) && unsigned(move_to(m)) == TB_MOVE_TO(t) &&
-         promotes == TB_MOVE_PROMOTES(t);
+         promotes_of(m) == TB_MOVE_PROMOTES(t);
+}
+
+// The root side's result after a move, as the ranking compares them: the
+// library's code (the fifty-move counter counted), or with the rule off a
+// win or loss whatever the counter.
+unsigned result_class(unsigned wdl, bool rule50) {
+  if (rule50) return wdl;
+  return wdl == TB_CURSED_WIN ? TB_WIN : wdl == TB_BLESSED_LOSS ? TB_LOSS : wdl;
+}
+
+// The score the root prints for a move of that class, `distance` plies
+// from the next capture, pawn move or mate: a win inside the band, higher
+// the nearer it is; a draw by the rule is a draw.
+Value score_of(unsigned cls, int distance) {
+  const Value win = VALUE_TB_WIN - 1 - std::min(distance, MAX_SEARCH_PLY - 2);
+  return cls == TB_WIN ? win : cls == TB_LOSS ? -win : VALUE_DRAW;
+}
+
+struct Verdict {
+  unsigned cls;
+  int distance;  // plies to the next zeroing move or mate, this move included
+};
+
+// The ranking by the distance-to-zero tables: the moves of the best class.
+// Winning ones (and cursed ones, under the rule) keep only the shortest
+// distance: that is progress by itself, whatever the search prefers, and a
+// win within the rule stays one against every defence. The tables may
+// store a distance one ply longer than the true one, so a cursed win by a
+// single ply can still be won: its shortest moves keep that chance, where
+// a plain draw gives it up. Draws and losses keep every move of the class,
+// the longest resistance first, for the search to choose from.
+bool rank_by_distance(const ProbeBoards& b, unsigned rule50_counter, std::vector<RootMove>& moves, int& outcome) {
+  static unsigned results[TB_MAX_MOVES];  // only the main search thread ranks
+  if (tb_probe_root(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, rule50_counter, 0,
+                    b.ep, b.white_to_move, results) == TB_RESULT_FAILED)
+    return false;
+
+  std::vector<Verdict> verdicts;
+  for (const RootMove& r : moves) {
+    const unsigned* found = nullptr;
+    for (const unsigned* res = results; *res != TB_RESULT_FAILED && !found; ++res)
+      if (same_move(r.pv[0], *res)) found = res;
+    if (!found) return false;
+    verdicts.push_back({result_class(TB_GET_WDL(*found), tb_limits.rule50), int(TB_GET_DTZ(*found))});
+  }
+
+  unsigned best = TB_LOSS;
+  for (const Verdict& v : verdicts) best = std::max(best, v.cls);
+  outcome = best == TB_WIN ? 1 : best == TB_LOSS ? -1 : 0;
+  const bool shortest_only = best == TB_WIN || best == TB_CURSED_WIN;
+  int shortest = MAX_SEARCH_PLY * 10;
+  for (const Verdict& v : verdicts)
+    if (v.cls == best) shortest = std::min(shortest, v.distance);
+
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < moves.size(); ++i)
+    if (verdicts[i].cls == best && (!shortest_only || verdicts[i].distance == shortest)) kept.push_back(i);
+  std::stable_sort(kept.begin(), kept.end(),
+                   [&](std::size_t a, std::size_t c) { return verdicts[a].distance > verdicts[c].distance; });
+
+  std::vector<RootMove> ranked;
+  for (const std::size_t i : kept) {
+    ranked.push_back(std::move(moves[i]));
+    ranked.back().tb_score = score_of(best, verdicts[i].distance);
+  }
+  moves = std::move(ranked);
+  return true;
+}
+
+// Without the distance tables: the win/draw/loss ranking of the library,
+// every move of the best result kept.
+bool rank_by_result(const Position& pos, const ProbeBoards& b, std::vector<RootMove>& moves, int& best_outcome) {
+  static TbRootMoves results;  // about 100 kB; only the main search thread ranks
+  if (!tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                         unsigned(pos.halfmove_clock()), 0, b.ep, b.white_to_move, tb_limits.rule50, &results))
+    return false;
+
+  // With the fifty-move rule the library scores a win or loss beyond it
+  // below the win score.
+  constexpr int WIN_SCORE = TB_VALUE_MATE - TB_MAX_MATE_PLY - 1;
+  std::vector<int> outcome;
+  for (const RootMove& r : moves) {
+    const TbRootMove* found = nullptr;
+    for (unsigned i = 0; i < results.size && !found; ++i)
+      if (same_move(r.pv[0], results.moves[i].move)) found = &results.moves[i];
+    if (!found) return false;
+    outcome.push_back(found->tbScore >= WIN_SCORE ? 1 : found->tbScore <= -WIN_SCORE ? -1 : 0);
+  }
+  const int best = *std::max_element(outcome.begin(), outcome.end());
+  best_outcome = best;
+  std::vector<RootMove> kept;
+  for (std::size_t i = 0; i < moves.size(); ++i)
+    if (outcome[i] == best) {
+      kept.push_back(std::move(moves[i]));
+      kept.back().tb_score = score_of(best > 0 ? TB_WIN : best < 0 ? TB_LOSS : TB_DRAW, MAX_SEARCH_PLY);
+    }
+  moves = std::move(kept);
+  return true;
 }
 
 // ---------------------------------------------------------------- the path
 
 // The folders without empty entries: when the last entry is empty (a lone
 // or trailing ':') the library reads past the end of its copy of the path.
+// Nor "<empty>" entries: a path left as just that (":<empty>") would make
+// the library release its tables but keep their count, and the next probe
+// would read freed tables.
 std::string folder_list(const std::string& path) {
   std::string folders;
   std::size_t begin = 0;
   while (begin <= path.size()) {
     std::size_t end = path.find(':', begin);
     if (end == std::string::npos) end = path.size();
-    if (end > begin) {
+    if (end > begin && path.compare(begin, end - begin, "<empty>") != 0) {
       if (!folders.empty()) folders += ':';
       folders.append(path, begin, end - begin);
     }
@@ -248,46 +312,11 @@ bool probe_wdl(const Position& pos, TablebaseResult& result) {
 
 int rank_root_moves(const Position& pos, std::vector<RootMove>& moves, int* best_outcome) {
   if (moves.empty() || popcount(pos.pieces()) > tb_limits.pieces || pos.castling_rights()) return 0;
-
-  // About 100 kB; only the main search thread ranks.
-  static TbRootMoves results;
   const ProbeBoards b = boards_of(pos);
-  const unsigned rule50 = unsigned(pos.halfmove_clock());
-  // Whether the root repeats an earlier position: the library then ranks
-  // the wins by their distance even within the fifty moves.
-  const bool repeated = pos.is_draw_by_rule(false) && !pos.is_draw_by_rule(true);
-  int ok = tb_probe_root_dtz(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, rule50, 0,
-                             b.ep, b.white_to_move, repeated, tb_limits.rule50, &results);
-  if (!ok)
-    ok = tb_probe_root_wdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns, rule50, 0,
-                           b.ep, b.white_to_move, tb_limits.rule50, &results);
-  if (!ok) return 0;
-
-  // Rank and result of each root move; a move the library did not rank
-  // leaves the list as it was.
-  struct Ranked {
-    int rank, outcome;
-  };
-  std::vector<Ranked> ranked;
-  for (const RootMove& r : moves) {
-    const TbRootMove* found = nullptr;
-    for (unsigned i = 0; i < results.size && !found; ++i)
-      if (same_move(r.pv[0], results.moves[i].move)) found = &results.moves[i];
-    if (!found) return 0;
-    ranked.push_back({found->tbRank, outcome_of(*found)});
-  }
-
-  int best = -1;
-  for (const Ranked& r : ranked) best = std::max(best, r.outcome);
-  if (best_outcome) *best_outcome = best;
-  std::vector<std::size_t> kept;
-  for (std::size_t i = 0; i < moves.size(); ++i)
-    if (ranked[i].outcome == best) kept.push_back(i);
-  std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t c) { return ranked[a].rank > ranked[c].rank; });
-
-  std::vector<RootMove> filtered;
-  for (const std::size_t i : kept) filtered.push_back(std::move(moves[i]));
   const int probed = int(moves.size());
-  moves = std::move(filtered);
+  int best = 0;
+  if (!rank_by_distance(b, unsigned(pos.halfmove_clock()), moves, best) && !rank_by_result(pos, b, moves, best))
+    return 0;
+  if (best_outcome) *best_outcome = best;
   return probed;
 }

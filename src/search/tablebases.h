@@ -72,8 +72,11 @@ inline bool tablebase_probe_wanted(const Position& pos, Depth depth) {
 bool probe_wdl(const Position& pos, TablebaseResult& result);
 
 // Ranks the root moves by distance to zero (falling back to win/draw/loss)
-// and keeps only those that hold the best result, best ranked first, when
-// the root is small enough for the tables and has no castling right.
-// Returns the number of moves probed (0 when the root was not ranked); the
-// kept moves' result (1 won, 0 drawn, -1 lost) goes to best_outcome if given.
+// and keeps only those that hold the best result, when the root is small
+// enough for the tables and has no castling right. A win keeps only its
+// moves of the shortest distance to the next capture, pawn move or mate, so
+// it is converted within the fifty moves against every defence. Each kept
+// move gets the score its line prints (RootMove::tb_score). Returns the
+// number of moves probed (0 when the root was not ranked); the kept moves'
+// result (1 won, 0 drawn, -1 lost) goes to best_outcome if given.
 int rank_root_moves(const Position& pos, std::vector<RootMove>& moves, int* best_outcome = nullptr);

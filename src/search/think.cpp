@@ -126,6 +126,7 @@ void think() {
       t.exact_node_limit = i == 0 ? s.limits.exact_nodes : 0;
       t.wake_cond.notify_all();
     }
+    s.in_first_iteration = true;
     set_timer_period(timer_period(s));
 
     const auto main_search_and_clock = [&s] {

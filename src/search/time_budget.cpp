@@ -14,9 +14,13 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
   const int moves_to_go = limits.moves_to_go;
   const int horizon = moves_to_go >= 1 && moves_to_go <= 50 ? moves_to_go : 50;
   const int ply = std::clamp(game_ply, 0, PLY_WEIGHT_SIZE - 1);
-  const std::int64_t minimum = opts.minimum_thinking_time;
+  // The answer needs time to reach the GUI, and a minimum may claim at most a
+  // quarter of what is left after it: a long minimum on a short clock would
+  // otherwise spend the whole clock on one move.
+  const std::int64_t usable = std::max<std::int64_t>(clock - opts.move_overhead, 0);
+  const std::int64_t minimum = std::min<std::int64_t>(opts.minimum_thinking_time, usable / 4);
 
-  std::int64_t optimum = clock, maximum = clock;
+  std::int64_t optimum = usable, maximum = usable;
   const float this_weight = float(weights[ply]);
   float other_weight = 0;  // weights of our moves after this one, h − 1 of them
 
@@ -55,7 +59,7 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
 
 bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed,
                      RootProgress progress, std::uint64_t nodes) {
-  if (limits.ponder) return false;
+  if (limits.ponder || progress.in_first_iteration) return false;
   if (limits.fixed_limit())
     return (limits.max_time && elapsed >= limits.max_time) ||
            (limits.max_nodes && nodes >= std::uint64_t(limits.max_nodes));

@@ -37,6 +37,7 @@ struct TimeOptions {
   int emergency_base_time = 200;
   int emergency_move_time = 70;
   int minimum_thinking_time = 20;
+  int move_overhead = 10;  // ms the answer needs to reach the GUI
   bool ponder = true;
 };
 
@@ -44,6 +45,7 @@ struct TimeOptions {
 struct RootProgress {
   bool on_first_root_move = false;  // the root is searching its first move
   bool root_failed_low = false;     // the current iteration failed low at the root
+  bool in_first_iteration = false;  // depth 1 has not yet searched every line
 };
 
 // Iterative deepening's verdict after an iteration under the clock.
@@ -53,7 +55,9 @@ enum class IterationVerdict { GO_ON, STOP, TEST_EASY_MOVE };
 
 // The budget for limits.time / increment / moves_to_go at game ply game_ply.
 // Negative times count as 0; the sums run in 64 bits, so any int clock gives
-// optimum_time <= maximum_time <= max(limits.time, 0). extra_time is 0.
+// optimum_time <= maximum_time <= max(limits.time - move_overhead, 0), and
+// the minimum thinking time counts for at most a quarter of that. extra_time
+// is 0.
 TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const TimeOptions& opts,
                                const PlyWeights& weights = PLY_WEIGHT);
 
@@ -64,7 +68,8 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
 // search's start; all times in milliseconds.
 
 // The timer's test, made every period. A ponder search is never stopped
-// (its clock has not started). Under a fixed limit only "movetime" (elapsed
+// (its clock has not started), and no limit stops the first iteration: it
+// takes microseconds, and without it the move played was never searched. Under a fixed limit only "movetime" (elapsed
 // reaches it) and "nodes" (the nodes searched reach it) stop the search;
 // under the clock it stops when less than 10 ms of the maximum is left, or
 // when it has used the available time while still on its first root move

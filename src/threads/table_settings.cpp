@@ -1,8 +1,11 @@
 #include "threads/table_settings.h"
 
+#include <atomic>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/console.h"
 #include "search/tt.h"
@@ -16,6 +19,10 @@ namespace {
 std::mutex settings_lock;
 bool search_running = false;
 std::optional<TableSettings> pending;
+
+// The start-up work; started and joined by the command loop's thread only.
+std::thread start_up_worker;
+std::atomic<bool> start_up_done{false};
 
 void apply(const TableSettings& s) {
   set_thread_count(s.threads, s.parallel);
@@ -39,6 +46,27 @@ void request_table_settings(const TableSettings& settings) {
 }
 
 void await_table_settings() { std::lock_guard<std::mutex> guard(settings_lock); }
+
+void request_table_settings_at_start_up(const TableSettings& settings) {
+  // The caller returns only once the worker holds the lock, so no command
+  // can slip in before the work.
+  std::promise<void> locked;
+  std::future<void> holding = locked.get_future();
+  start_up_worker = std::thread([settings, &locked] {
+    std::lock_guard<std::mutex> guard(settings_lock);
+    locked.set_value();
+    apply(settings);
+    start_up_done = true;
+  });
+  holding.wait();
+}
+
+bool start_up_tables_ready(bool wait) {
+  if (!start_up_worker.joinable()) return true;
+  if (!wait && !start_up_done) return false;
+  start_up_worker.join();
+  return true;
+}
 
 void mark_search_started() {
   std::lock_guard<std::mutex> guard(settings_lock);

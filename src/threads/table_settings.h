@@ -24,6 +24,14 @@ void request_table_settings(const TableSettings& settings);
 // force; during a search (and when nothing is pending) at once.
 void await_table_settings();
 
+// Start-up: the default sizes are put in force on a thread of their own,
+// so that the command loop answers "uci" at once. The work holds the lock
+// that every other request, "isready" and the start of a search take, so
+// they wait for it; the command loop waits for it before any other command
+// (start_up_tables_ready(true)). Without waiting, whether it has ended.
+void request_table_settings_at_start_up(const TableSettings& settings);
+bool start_up_tables_ready(bool wait);
+
 // The hand-over of a search: start_search calls the first before it wakes
 // the main search thread; think ends with the second, which prints the
 // answer line and then carries out the requests made during the search.

@@ -13,7 +13,7 @@ namespace {
 // next search can be set up, only while no check is running.
 void time_check() {
   const SearchState& s = main_search();
-  const RootProgress progress{signals.on_first_root_move, signals.root_failed_low};
+  const RootProgress progress{signals.on_first_root_move, signals.root_failed_low, s.in_first_iteration};
   if (timer_says_stop(s.limits, s.time_budget, s.elapsed_ms(), progress, nodes_of_active_threads()))
     signals.stop = true;
 }

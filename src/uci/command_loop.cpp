@@ -201,6 +201,8 @@ void run_command(LoopState& state, const std::string& line) {
   std::string command;
   if (!(words >> command)) return;  // an empty line does nothing
 
+  // Only "uci" and "quit" need not wait for the tables of the start-up.
+  if (command != "uci" && command != "quit") start_up_tables_ready(true);
   for (const CommandEntry& entry : COMMANDS) {
     if (entry.word == command) {
       entry.handler(state, words);

@@ -10,6 +10,7 @@ SearchSettings read_engine_settings(const OptionTable& table) {
   s.time.emergency_move_time = table.read_int(OPTION_EMERGENCY_MOVE_TIME);
   s.time.minimum_thinking_time = table.read_int(OPTION_MINIMUM_THINKING_TIME);
   s.time.ponder = table.read_bool(OPTION_PONDER);
+  s.time.move_overhead = table.read_int(OPTION_MOVE_OVERHEAD);
 
   s.eval.mobility_mg = table.read_int(OPTION_MOBILITY_MG);
   s.eval.mobility_eg = table.read_int(OPTION_MOBILITY_EG);

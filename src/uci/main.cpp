@@ -1,11 +1,13 @@
 // Entry point: fill the global tables in their fixed order, print the banner,
 // then run the command loop (or the benchmark), and shut down.
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "search/search.h"
+#include "threads/table_settings.h"
 #include "threads/thread_pool.h"
 #include "uci/bench.h"
 #include "uci/bench_plan.h"
@@ -37,9 +39,15 @@ int main(int argc, char* argv[]) {
   std::cout << identification_text(false) << std::endl;
 
   if (argc < 2) {
-    // The default table and threads, ready before the first command.
-    request_table_options();
+    // The default table and threads are made ready while the loop answers
+    // (threads/table_settings.h). A "quit" before they are has nothing to
+    // keep: the process ends at once instead of finishing them first.
+    request_table_settings_at_start_up(engine_settings().tables);
     command_loop();
+    if (!start_up_tables_ready(false)) {
+      std::cout.flush();
+      std::_Exit(0);
+    }
   } else if (std::string_view(argv[1]) == "bench") {
     status = benchmark(argc, argv);
   } else if (std::string_view(argv[1]) == "datagen") {

@@ -172,16 +172,20 @@ bool OptionTable::set_value(std::string_view name, const std::string& text) {
   return true;
 }
 
+// Read in place: every search start reads every option, and a copy of each
+// (three strings and the choices) cost more than the search of a short "go".
 int OptionTable::read_int(std::string_view name) const {
-  const std::optional<EngineOption> option = find(name);
-  return option ? read_number(*option) : 0;
+  std::lock_guard<std::mutex> guard(lock);
+  const auto it = entries.find(name);
+  return it == entries.end() ? 0 : read_number(it->second);
 }
 
 bool OptionTable::read_bool(std::string_view name) const { return read_int(name) != 0; }
 
 std::string OptionTable::read_text(std::string_view name) const {
-  const std::optional<EngineOption> option = find(name);
-  return option ? option->current_value : std::string();
+  std::lock_guard<std::mutex> guard(lock);
+  const auto it = entries.find(name);
+  return it == entries.end() ? std::string() : it->second.current_value;
 }
 
 std::string OptionTable::uci_listing() const {
