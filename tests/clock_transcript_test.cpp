@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "engine_session.h"
+#include "uci_words.h"
 
 namespace {
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string value_after(const std::vector<std::string>& w, const std::string& key) {
-  for (std::size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i] == key) return w[i + 1];
-  return "";
-}
 
 TEST(ClockTranscript, EveryGoSearchesDepthOneOfEveryLineFirst) {
   struct Case {

@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "engine_session.h"
+#include "uci_words.h"
 
 namespace {
 
 const char* const MODES[] = {"Split Points", "Shared Table"};
 const int THREAD_COUNTS[] = {2, 4};
 const char KIWIPETE[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-
-std::string value_after(const std::string& line, const std::string& key) {
-  std::istringstream in(line);
-  for (std::string w; in >> w;)
-    if (w == key && in >> w) return w;
-  return "";
-}
 
 bool is_pv_line(const std::string& l) { return l.rfind("info depth", 0) == 0 && l.find(" pv ") != std::string::npos; }
 

@@ -20,6 +20,7 @@
 #include "moves/movegen.h"
 #include "moves/notation.h"
 #include "uci/game.h"
+#include "uci_words.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ std::vector<std::string> split_lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
 }
 
 // Plays `moves` from `fen`; false at the first one that is not legal.
@@ -67,13 +61,6 @@ std::vector<std::string> pv_of(const std::string& info) {
     if (word == "pv") in_pv = true;
   }
   return pv;
-}
-
-std::string value_after(const std::string& line, const std::string& key) {
-  const std::vector<std::string> w = words_of(line);
-  for (std::size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i] == key) return w[i + 1];
-  return "";
 }
 
 // Sends the lines of `input`, waiting after each "go" for its "bestmove"

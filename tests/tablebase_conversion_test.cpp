@@ -19,26 +19,13 @@
 #include "search/quiet_boards.h"
 #include "search/root_moves.h"
 #include "search/search.h"
+#include "uci_words.h"
 
 #if BRUNVOLT_SYZYGY
 #include "search/tablebases.h"
 #endif
 
 namespace {
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string value_after(const std::string& line, const std::string& key) {
-  const std::vector<std::string> w = words_of(line);
-  for (std::size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i] == key) return w[i + 1];
-  return "";
-}
 
 bool has_capture(const Position& pos) {
   ScoredMove list[MAX_MOVES];

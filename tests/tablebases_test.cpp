@@ -16,6 +16,7 @@
 
 #include "engine_process.h"
 #include "engine_session.h"
+#include "uci_words.h"
 
 #if BRUNVOLT_SYZYGY
 #include "search/tablebases.h"
@@ -26,20 +27,6 @@ const std::string TABLES = std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
 
 // The tables are the project's own fixture: their absence is a failure, never a skip.
 #define REQUIRE_TABLES() ASSERT_TRUE(std::filesystem::exists(TABLES + "/KQvK.rtbw")) << "no tablebases in " << TABLES
-
-std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
-
-std::string value_after(const std::string& line, const std::string& key) {
-  const std::vector<std::string> w = words_of(line);
-  for (std::size_t i = 0; i + 1 < w.size(); ++i)
-    if (w[i] == key) return w[i + 1];
-  return "";
-}
 
 // The lines the engine answers, waiting for the end of each "go" and for
 // each "isready" (so a "setoption" answers before the next command).
