@@ -56,24 +56,12 @@ std::string fen_of(const Board& board, bool white_to_move) {
   return fen + (white_to_move ? " w - - 0 1" : " b - - 0 1");
 }
 
-void collect_armies(Army& army, PieceType largest, int size, std::vector<Army>& out) {
-  out.push_back(army);
-  if (int(army.size()) == size) return;
-  for (PieceType pt = largest; pt >= PAWN; pt = PieceType(pt - 1)) {
-    army.push_back(pt);
-    collect_armies(army, pt, size, out);
-    army.pop_back();
-  }
-}
-
 // Every pair of armies of 7 pieces or fewer in all, each side white once:
 // a legal board on which neither side, whichever is to move, is in check or
 // can capture, with the pieces asked for.
 TEST(QuietBoards, EveryMaterialUpToSevenPiecesInBothColourings) {
   init_engine_tables();
-  std::vector<Army> armies;
-  Army army;
-  collect_armies(army, QUEEN, 5, armies);
+  const std::vector<Army> armies = armies_up_to(5);
   int boards = 0;
   for (const Army& white : armies)
     for (const Army& black : armies) {

@@ -4,6 +4,16 @@
 
 namespace {
 
+void collect_armies(Army& army, PieceType largest, int size, std::vector<Army>& out) {
+  out.push_back(army);
+  if (int(army.size()) == size) return;
+  for (PieceType pt = largest; pt >= PAWN; pt = PieceType(pt - 1)) {
+    army.push_back(pt);
+    collect_armies(army, pt, size, out);
+    army.pop_back();
+  }
+}
+
 struct Placement {
   Board board;
   Bitboard occupied = 0;
@@ -64,4 +74,11 @@ std::optional<Board> place_armies(const Army& white, const Army& black, int atte
   int budget = 1 << 20;
   if (!place_from(pl, pieces, 0, attempt * 13, budget)) return std::nullopt;
   return pl.board;
+}
+
+std::vector<Army> armies_up_to(int size) {
+  std::vector<Army> armies;
+  Army army;
+  collect_armies(army, QUEEN, size, armies);
+  return armies;
 }

@@ -15,6 +15,10 @@ using Army = std::vector<PieceType>;
 
 using Board = std::array<Piece, 64>;
 
+// Every army of at most `size` pieces, kinds in falling order (the empty
+// army first).
+std::vector<Army> armies_up_to(int size);
+
 // A board of the two armies (kings added), the white king first; pawns on
 // ranks 3 to 6 (no promotion, no double step). `attempt` picks where the
 // search for squares starts, so that attempts give different boards.

@@ -43,17 +43,6 @@ ProbeBoards boards_of(const Position& pos) {
 
 // ---------------------------------------------------------------- opening every table
 
-// Every army of at most `size` pieces, kinds in falling order.
-void collect_armies(Army& army, PieceType largest, int size, std::vector<Army>& out) {
-  out.push_back(army);
-  if (int(army.size()) == size) return;
-  for (PieceType pt = largest; pt >= PAWN; pt = PieceType(pt - 1)) {
-    army.push_back(pt);
-    collect_armies(army, pt, size, out);
-    army.pop_back();
-  }
-}
-
 // The library's view of a quiet board of the two armies (search/quiet_boards.h).
 bool quiet_boards(const Army& white, const Army& black, int attempt, ProbeBoards& b) {
   const std::optional<Board> board = place_armies(white, black, attempt);
@@ -111,9 +100,7 @@ bool wdl_known(const Army& white, const Army& black) {
 // table covers both, but the library tries to open a bad table once for
 // each. Counts the win/draw/loss tables read.
 int open_every_table(int largest) {
-  std::vector<Army> armies;
-  Army army;
-  collect_armies(army, QUEEN, std::max(largest - 2, 0), armies);
+  const std::vector<Army> armies = armies_up_to(std::max(largest - 2, 0));
 
   int found = 0;
   for (std::size_t i = 0; i < armies.size(); ++i)
