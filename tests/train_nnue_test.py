@@ -21,9 +21,9 @@ except ImportError:
     sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("train_nnue", os.path.join(HERE, "..", "tools", "train_nnue.py"))
-train_nnue = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(train_nnue)
+module_info = importlib.util.spec_from_file_location("train_nnue", os.path.join(HERE, "..", "tools", "train_nnue.py"))
+train_nnue = importlib.util.module_from_spec(module_info)
+module_info.loader.exec_module(train_nnue)
 
 failures = []
 
