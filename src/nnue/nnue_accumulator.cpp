@@ -53,7 +53,42 @@ void refresh_perspective(const Position& pos, Color perspective, std::int16_t* o
     const Square s = pop_lsb(b);
     rows[count++] = net.row(nnue_feature(view, perspective, pos.piece_on(s), s));
   }
-  k.sum_rows(net.feature_biases.data(), out, rows, count);
+  k.apply_rows(net.feature_biases.data(), out, rows, count, nullptr, 0);
+}
+
+// A refresh from the perspective's last sums in the same view: the rows of
+// the pieces gone since taken off, of the pieces come added.
+void refresh_from_view(const Position& pos, Color perspective, std::int16_t* out, NnueAccumulatorCache& cache,
+                       const NnueNetwork& net, const NnueKernels& k, std::uint32_t network) {
+  const NnueView view = nnue_view(net, perspective, pos.king_square(perspective));
+  const int index = perspective * cache.views + view.offset / NNUE_INPUTS * 2 + ((view.flip & 7) ? 1 : 0);
+  NnueViewBoards& boards = cache.view_boards[std::size_t(index)];
+  std::int16_t* sums = cache.view_sums.data() + std::size_t(index) * cache.width;
+  if (boards.network != network) {
+    boards = {};
+    boards.network = network;
+    std::memcpy(sums, net.feature_biases.data(), sizeof(std::int16_t) * cache.width);
+  }
+  const std::int16_t* add[2 * NNUE_MAX_PIECES];
+  const std::int16_t* sub[2 * NNUE_MAX_PIECES];
+  int added = 0, removed = 0;
+  for (Color c : {WHITE, BLACK}) {
+    for (PieceType kind = PAWN; kind <= KING; kind = PieceType(kind + 1)) {
+      const Bitboard now = pos.pieces(kind, c), before = boards.pieces[c][kind];
+      const Piece p = make_piece(c, kind);
+      for (Bitboard b = before & ~now; b;) {
+        const Square s = pop_lsb(b);
+        sub[removed++] = net.row(nnue_feature(view, perspective, p, s));
+      }
+      for (Bitboard b = now & ~before; b;) {
+        const Square s = pop_lsb(b);
+        add[added++] = net.row(nnue_feature(view, perspective, p, s));
+      }
+      boards.pieces[c][kind] = now;
+    }
+  }
+  k.apply_rows(sums, sums, add, added, sub, removed);
+  std::memcpy(out, sums, sizeof(std::int16_t) * cache.width);
 }
 
 void update_perspective(const std::int16_t* parent, std::int16_t* child, const DirtyPieces& dirty,
@@ -82,7 +117,7 @@ void bring_up_to_date(const Position& pos, Color perspective, NnueAccumulatorCac
   const PositionState* s = pos.state();
   for (;;) {
     if (steps == NNUE_MAX_UPDATE_STEPS || !s->previous || changes_view(net, s->dirty, perspective)) {
-      refresh_perspective(pos, perspective, sums_of(cache, pos.state(), perspective), net, k);
+      refresh_from_view(pos, perspective, sums_of(cache, pos.state(), perspective), cache, net, k, network);
       cache.slots[slot_index(pos.state())].perspectives |= bit;
       return;
     }
@@ -115,10 +150,13 @@ void refresh_accumulator(const Position& pos, std::int16_t* sums) {
 
 const std::int16_t* current_accumulator(const Position& pos, NnueAccumulatorCache& cache, const NnueNetwork& net,
                                         const NnueKernels& k, std::uint32_t network) {
-  if (cache.width != net.hidden) {
-    // Another width came into use: storage for it, and no slot counts.
-    cache.sums.assign(std::size_t(NNUE_ACCUMULATOR_SLOTS) * 2 * net.hidden, 0);
+  if (cache.width != net.hidden || cache.views != 2 * net.king_buckets) {
+    // Another shape came into use: storage for it, and nothing counts.
     cache.width = net.hidden;
+    cache.views = 2 * net.king_buckets;
+    cache.sums.assign(std::size_t(NNUE_ACCUMULATOR_SLOTS) * 2 * net.hidden, 0);
+    cache.view_sums.assign(std::size_t(2) * cache.views * net.hidden, 0);
+    cache.view_boards.assign(std::size_t(2) * cache.views, NnueViewBoards{});
     for (NnueCacheSlot& slot : cache.slots) slot.network = 0;
   }
   const PositionState* s = pos.state();

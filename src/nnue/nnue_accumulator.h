@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 #include "nnue/nnue_kernels.h"
@@ -45,14 +46,26 @@ struct NnueCacheSlot {
   std::uint8_t perspectives;
 };
 
+// The last sums a perspective had in one of its views (king bucket and
+// mirror side), with the pieces they were of: a refresh in that view starts
+// from them and applies the difference in pieces, a few rows where the
+// board has about 32.
+struct NnueViewBoards {
+  Bitboard pieces[2][KING + 1];  // [colour][kind]
+  std::uint32_t network;  // 0: none
+};
+
 // One search thread's cache (ThreadTables::accumulators). Its slots start
 // zeroed and never need clearing: a slot counts only for its key and
-// network. The sums' storage is sized for the width of the network in use
+// network. The sums' storage is sized for the shape of the network in use
 // when it changes (between searches).
 struct NnueAccumulatorCache {
   NnueCacheSlot slots[NNUE_ACCUMULATOR_SLOTS];
   NnueWeights sums;  // [slot][2][width]
   int width = 0;
+  int views = 0;  // per perspective: 2 per king bucket (mirrored or not)
+  NnueWeights view_sums;  // [perspective][view][width]
+  std::vector<NnueViewBoards> view_boards;  // [perspective][view]
 };
 
 // How one perspective reads the board: its features' offset (the king

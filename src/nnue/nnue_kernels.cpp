@@ -40,12 +40,9 @@ void add_rows_portable(const std::int16_t* in, std::int16_t* out, const std::int
 }
 
 template <int H>
-void sum_rows_portable(const std::int16_t* bias, std::int16_t* out, const std::int16_t* const* rows, int count) {
-  for (int i = 0; i < H; ++i) {
-    int v = bias[i];
-    for (int k = 0; k < count; ++k) v += rows[k][i];
-    out[i] = std::int16_t(v);
-  }
+void apply_rows_portable(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
+                         const std::int16_t* const* sub, int sub_count) {
+  add_rows_portable<H>(in, out, add, add_count, sub, sub_count);
 }
 
 template <int H, bool SQUARED>
@@ -77,17 +74,23 @@ __attribute__((target("sse4.1"))) void add_rows_sse41(const std::int16_t* in, st
 }
 
 template <int H>
-__attribute__((target("sse4.1"))) void sum_rows_sse41(const std::int16_t* bias, std::int16_t* out,
-                                                      const std::int16_t* const* rows, int count) {
+__attribute__((target("sse4.1"))) void apply_rows_sse41(const std::int16_t* in, std::int16_t* out,
+                                                        const std::int16_t* const* add, int add_count,
+                                                        const std::int16_t* const* sub, int sub_count) {
   constexpr int TILE = 64;  // eight registers
   static_assert(H % TILE == 0);
   for (int t = 0; t < H; t += TILE) {
     __m128i acc[TILE / 8];
-    for (int j = 0; j < TILE / 8; ++j) acc[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bias + t + 8 * j));
-    for (int k = 0; k < count; ++k) {
-      const std::int16_t* r = rows[k] + t;
+    for (int j = 0; j < TILE / 8; ++j) acc[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + t + 8 * j));
+    for (int k = 0; k < add_count; ++k) {
+      const std::int16_t* r = add[k] + t;
       for (int j = 0; j < TILE / 8; ++j)
         acc[j] = _mm_add_epi16(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8 * j)));
+    }
+    for (int k = 0; k < sub_count; ++k) {
+      const std::int16_t* r = sub[k] + t;
+      for (int j = 0; j < TILE / 8; ++j)
+        acc[j] = _mm_sub_epi16(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8 * j)));
     }
     for (int j = 0; j < TILE / 8; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t + 8 * j), acc[j]);
   }
@@ -131,18 +134,23 @@ __attribute__((target("avx2"))) void add_rows_avx2(const std::int16_t* in, std::
 }
 
 template <int H>
-__attribute__((target("avx2"))) void sum_rows_avx2(const std::int16_t* bias, std::int16_t* out,
-                                                   const std::int16_t* const* rows, int count) {
+__attribute__((target("avx2"))) void apply_rows_avx2(const std::int16_t* in, std::int16_t* out,
+                                                     const std::int16_t* const* add, int add_count,
+                                                     const std::int16_t* const* sub, int sub_count) {
   constexpr int TILE = H < 128 ? H : 128;  // eight registers
   static_assert(H % TILE == 0);
   for (int t = 0; t < H; t += TILE) {
     __m256i acc[TILE / 16];
-    for (int j = 0; j < TILE / 16; ++j)
-      acc[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bias + t + 16 * j));
-    for (int k = 0; k < count; ++k) {
-      const std::int16_t* r = rows[k] + t;
+    for (int j = 0; j < TILE / 16; ++j) acc[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + t + 16 * j));
+    for (int k = 0; k < add_count; ++k) {
+      const std::int16_t* r = add[k] + t;
       for (int j = 0; j < TILE / 16; ++j)
         acc[j] = _mm256_add_epi16(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16 * j)));
+    }
+    for (int k = 0; k < sub_count; ++k) {
+      const std::int16_t* r = sub[k] + t;
+      for (int j = 0; j < TILE / 16; ++j)
+        acc[j] = _mm256_sub_epi16(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16 * j)));
     }
     for (int j = 0; j < TILE / 16; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t + 16 * j), acc[j]);
   }
@@ -194,13 +202,13 @@ struct Table {
 template <int H>
 void fill_width(Table& table, int w) {
   auto& t = table.k;
-  t[0][w][0] = {add_rows_portable<H>, sum_rows_portable<H>, output_sum_portable<H, false>};
-  t[0][w][1] = {add_rows_portable<H>, sum_rows_portable<H>, output_sum_portable<H, true>};
+  t[0][w][0] = {add_rows_portable<H>, apply_rows_portable<H>, output_sum_portable<H, false>};
+  t[0][w][1] = {add_rows_portable<H>, apply_rows_portable<H>, output_sum_portable<H, true>};
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
-  t[1][w][0] = {add_rows_sse41<H>, sum_rows_sse41<H>, output_sum_sse41<H, false>};
-  t[1][w][1] = {add_rows_sse41<H>, sum_rows_sse41<H>, output_sum_sse41<H, true>};
-  t[2][w][0] = {add_rows_avx2<H>, sum_rows_avx2<H>, output_sum_avx2<H, false>};
-  t[2][w][1] = {add_rows_avx2<H>, sum_rows_avx2<H>, output_sum_avx2<H, true>};
+  t[1][w][0] = {add_rows_sse41<H>, apply_rows_sse41<H>, output_sum_sse41<H, false>};
+  t[1][w][1] = {add_rows_sse41<H>, apply_rows_sse41<H>, output_sum_sse41<H, true>};
+  t[2][w][0] = {add_rows_avx2<H>, apply_rows_avx2<H>, output_sum_avx2<H, false>};
+  t[2][w][1] = {add_rows_avx2<H>, apply_rows_avx2<H>, output_sum_avx2<H, true>};
 #else
   for (int a = 0; a < 2; ++a) t[1][w][a] = t[2][w][a] = t[0][w][a];
 #endif

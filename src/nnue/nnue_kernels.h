@@ -1,5 +1,5 @@
-// The inner loops of the network: row additions into the accumulator, the
-// refresh's sum of many rows, and the output layer. Three builds of each
+// The inner loops of the network: row additions into the accumulator (a few
+// rows for a move, many for a refresh), and the output layer. Three builds of each
 // (portable C++, SSE4.1 and AVX2 intrinsics), chosen once at start-up by
 // what the processor offers; the sanitizer builds have the portable one
 // only. Each is compiled for every supported width and activation, so the
@@ -20,9 +20,10 @@ struct NnueKernels {
   // (at most two each). `in` and `out` may be the same.
   void (*add_rows)(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
                    const std::int16_t* const* sub, int sub_count);
-  // One perspective's values from scratch: out = bias + the rows (any
-  // number), a slice of the values kept in registers across all the rows.
-  void (*sum_rows)(const std::int16_t* bias, std::int16_t* out, const std::int16_t* const* rows, int count);
+  // The same for any number of rows (a refresh), a slice of the values
+  // kept in registers across all of them.
+  void (*apply_rows)(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
+                     const std::int16_t* const* sub, int sub_count);
   // The output layer's sum: the activations of `us` against weights[0..H),
   // of `them` against weights[H..2H), in 32 bits (bias not included).
   std::int32_t (*output_sum)(const std::int16_t* us, const std::int16_t* them, const std::int16_t* weights);
