@@ -37,6 +37,7 @@ std::int16_t* sums_of(NnueAccumulatorCache& cache, const PositionState* s, Color
 // Whether the move into `s` took the perspective's own king to where it
 // reads the board otherwise.
 bool changes_view(const NnueNetwork& net, const DirtyPieces& dirty, Color perspective) {
+  if (net.king_buckets == 1 && !net.mirrored) return false;  // one view only
   const Piece king = make_piece(perspective, KING);
   for (int i = 0; i < dirty.count; ++i)
     if (Piece(dirty.piece[i]) == king)
@@ -161,9 +162,20 @@ const std::int16_t* current_accumulator(const Position& pos, NnueAccumulatorCach
   }
   const PositionState* s = pos.state();
   NnueCacheSlot& slot = claim(cache, s, network);
-  if (slot.perspectives != 3)
+  if (slot.perspectives == 3) return sums_of(cache, s, WHITE);
+  // Most often the parent has both perspectives: one step for both.
+  const PositionState* parent = s->previous;
+  if (slot.perspectives == 0 && parent && cache.slots[slot_index(parent)].perspectives == 3 &&
+      holds_position(cache.slots[slot_index(parent)], parent, network) && !changes_view(net, s->dirty, WHITE) &&
+      !changes_view(net, s->dirty, BLACK)) {
+    for (Color perspective : {WHITE, BLACK})
+      update_perspective(sums_of(cache, parent, perspective), sums_of(cache, s, perspective), s->dirty, perspective,
+                         nnue_view(net, perspective, pos.king_square(perspective)), net, k);
+    slot.perspectives = 3;
+  } else {
     for (Color perspective : {WHITE, BLACK})
       if (!(slot.perspectives & (1 << perspective))) bring_up_to_date(pos, perspective, cache, net, k, network);
+  }
   return sums_of(cache, s, WHITE);
 }
 

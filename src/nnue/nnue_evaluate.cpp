@@ -70,9 +70,10 @@ Value output_of(const Position& pos, const std::int16_t* sums, const NnueNetwork
       net.output_biases[bucket];
   // The activation's scale: 255 clipped, 255 * 255 / 256 squared; then the
   // output weights' and the file's scale (per mille of the engine unit).
-  const bool squared = net.activation == NnueActivation::SQUARED_CLIPPED_RELU;
-  const std::int64_t activation_num = squared ? 256 : 1, activation_den = squared ? 255 * 255 : 255;
-  return Value(sum * net.scale * activation_num / (activation_den * NNUE_OUTPUT_SCALE));
+  // Constant divisors: a multiplication, not a division, at every node.
+  if (net.activation == NnueActivation::SQUARED_CLIPPED_RELU)
+    return Value(sum * net.scale * 256 / (std::int64_t(255 * 255) * NNUE_OUTPUT_SCALE));
+  return Value(sum * net.scale / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
 }
 
 }  // namespace
