@@ -223,7 +223,9 @@ class Network(torch.nn.Module):
         super().__init__()
         self.shape = shape
         hidden = shape.hidden
-        self.ft = torch.nn.EmbeddingBag(shape.pad + 1, hidden, mode="sum", padding_idx=shape.pad)
+        # The padding row stays zero by clip() rather than padding_idx, which
+        # made the forward pass about four times slower.
+        self.ft = torch.nn.EmbeddingBag(shape.pad + 1, hidden, mode="sum")
         self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
         self.out = torch.nn.Linear(2 * hidden, BUCKETS)
         with torch.no_grad():
@@ -238,19 +240,17 @@ class Network(torch.nn.Module):
         # output is the engine's integer inference up to its final division.
         self.quantised = False
 
-    def forward(self, white, black, stm):
+    def forward(self, us, them):
+        """The output for the side to move, from its features and its opponent's."""
         pad = self.shape.pad
-        bucket = ((white != pad).sum(dim=1) - 1) * BUCKETS // 32
+        bucket = ((us != pad).sum(dim=1) - 1) * BUCKETS // 32
         w1, b1, w2, b2 = self.ft.weight, self.ft_bias, self.out.weight, self.out.bias
         if self.quantised:
             w1, b1 = rounded(w1, QA), rounded(b1, QA)
             w2, b2 = rounded(w2, QB), rounded(b2, ACTIVATION_SCALE[self.shape.activation] * QB)
-        aw = torch.nn.functional.embedding_bag(white, w1, mode="sum", padding_idx=pad) + b1
-        ab = torch.nn.functional.embedding_bag(black, w1, mode="sum", padding_idx=pad) + b1
-        s = stm.unsqueeze(1).bool()
-        us = torch.where(s, ab, aw)
-        them = torch.where(s, aw, ab)
-        h = torch.clamp(torch.cat([us, them], dim=1), 0.0, 1.0)
+        a_us = torch.nn.functional.embedding_bag(us, w1, mode="sum") + b1
+        a_them = torch.nn.functional.embedding_bag(them, w1, mode="sum") + b1
+        h = torch.clamp(torch.cat([a_us, a_them], dim=1), 0.0, 1.0)
         if self.shape.activation == "screlu":
             h = h * h
         return torch.nn.functional.linear(h, w2, b2).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / 1000
@@ -258,6 +258,7 @@ class Network(torch.nn.Module):
     def clip(self):
         with torch.no_grad():
             self.ft.weight.clamp_(-W1_LIMIT, W1_LIMIT)
+            self.ft.weight[self.shape.pad].zero_()
             self.ft_bias.clamp_(-B1_LIMIT, B1_LIMIT)
             limit = self.shape.w2_limit()
             self.out.weight.clamp_(-limit, limit)
@@ -298,13 +299,15 @@ def batch_of(data, idx, shape, rng=None):
     if rng is not None:
         plain = mirror_files(plain, rng)
     w, b = bucketed(plain, shape)
-    return tuple(torch.from_numpy(x) for x in (w, b, data["stm"][idx].astype(np.int64), data["score"][idx],
-                                               data["result"][idx]))
+    black = (data["stm"][idx] == 1)[:, None]
+    # Side to move's features first: the network needs no choice per position.
+    us, them = np.where(black, b, w), np.where(black, w, b)
+    return tuple(torch.from_numpy(x) for x in (us, them, data["score"][idx], data["result"][idx]))
 
 
 def loss_of(net, batch, k, lam):
-    w, b, stm, score, result = batch
-    y = net(w, b, stm)
+    us, them, score, result = batch
+    y = net(us, them)
     target = lam * torch.sigmoid(score / k) + (1.0 - lam) * result
     return torch.mean((torch.sigmoid(y * SCALE_UNIT / k) - target) ** 2)
 
@@ -381,8 +384,9 @@ def convert_version2(old, out, scale):
 def float_eval(net, fen, scale=SCALE_UNIT):
     plain, stm = fen_features(fen)
     w, b = bucketed(plain, net.shape)
+    us, them = (b, w) if stm else (w, b)
     with torch.no_grad():
-        y = net(torch.from_numpy(w), torch.from_numpy(b), torch.tensor([stm]))
+        y = net(torch.from_numpy(us), torch.from_numpy(them))
     return float(y[0]) * scale
 
 
