@@ -419,20 +419,27 @@ std::string with_field(std::string bytes, std::size_t at, std::uint32_t v) {
 
 TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
   const std::string good = read_bytes(NETWORK_FILE);
-  ASSERT_EQ(good.size(), nnue_file_bytes(1, 256));
+  const NnueNetwork& built_in = builtin_network();
+  const std::size_t size = nnue_file_bytes(built_in.king_buckets, built_in.hidden);
+  ASSERT_EQ(good.size(), size);
+  const auto size_reason = [&](std::size_t got, std::size_t expected) {
+    return "size " + std::to_string(got) + " bytes, expected " + std::to_string(expected);
+  };
+  // Another bucket count and width than the built-in's, in its header.
+  const int other_buckets = built_in.king_buckets == 2 ? 3 : 2, other_width = built_in.hidden == 512 ? 256 : 512;
   std::string bad_magic = good, bad_byte = good, bad_map = good;
   bad_magic[0] = 'X';
   bad_byte[5000] ^= 1;
-  bad_map[36 + 10] = 1;  // a second bucket in a one-bucket file
+  bad_map[36 + 10] = char(built_in.king_buckets);  // a bucket beyond the count
   NnueNetwork asymmetric = random_network(4, true, 64, NnueActivation::CLIPPED_RELU, 5);
   asymmetric.king_bucket[0] = std::uint8_t((asymmetric.king_bucket[7] + 1) % 4);
   struct Case {
     std::string bytes;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
-      {good.substr(0, good.size() - 1), "size 402055 bytes, expected 402056"},
-      {good + "x", "size 402057 bytes, expected 402056"},
+      {good.substr(0, good.size() - 1), size_reason(size - 1, size)},
+      {good + "x", size_reason(size + 1, size)},
       {std::string(), "size 0 bytes, shorter than the header"},
       {good.substr(0, 99), "size 99 bytes, shorter than the header"},
       {bad_magic, "not a network file (no BVNN header)"},
@@ -452,8 +459,8 @@ TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
       {bad_map, "bad king bucket map"},
       {file_of(asymmetric), "bad king bucket map"},
       // A header that promises other sizes than the bytes that follow.
-      {with_field(good, 12, 2), "size 402056 bytes, expected 795272"},
-      {with_field(good, 20, 512), "size 402056 bytes, expected 803976"},
+      {with_field(good, 12, other_buckets), size_reason(size, nnue_file_bytes(other_buckets, built_in.hidden))},
+      {with_field(good, 20, other_width), size_reason(size, nnue_file_bytes(built_in.king_buckets, other_width))},
       {bad_byte, "checksum mismatch (damaged file)"},
   };
 
@@ -512,11 +519,12 @@ TEST_F(Nnue, WeightsBeyondTheInferencesIntegerRangesAreRefused) {
     n.output_biases[7] = bias;
     return file_of(n);
   };
-  const auto out_edge = [](int top) {
-    const std::int32_t w = std::int32_t(2147483647LL / (top * 512));
-    return std::pair{w, std::int32_t(2147483647LL - std::int64_t(w) * top * 512)};
+  const auto out_edge = [&](int top) {
+    const std::int64_t inputs = 2 * built_in.hidden;
+    const std::int32_t w = std::int32_t(2147483647LL / (top * inputs));
+    return std::pair{w, std::int32_t(2147483647LL - std::int64_t(w) * top * inputs)};
   };
-  const auto [crelu_w, crelu_rest] = out_edge(255);  // 16448
+  const auto [crelu_w, crelu_rest] = out_edge(255);  // 16448 for 256 wide
   const auto [screlu_w, screlu_rest] = out_edge(254);
   const NnueActivation CLIPPED = NnueActivation::CLIPPED_RELU, SQUARED = NnueActivation::SQUARED_CLIPPED_RELU;
   struct Case {
