@@ -3,9 +3,10 @@
 features (plain and king-bucketed, mirrored or not) equal a plain decoding
 of each record, held-out games are whole, training resumes from its
 checkpoint and refuses one of another shape, the file it writes (4 king
-buckets, mirrored, squared activation, an output scale) loads in the
-engine, whose quantised values stay near the trainer's float ones, and a
-version 2 file converts to the committed version 3 one.
+buckets, mirrored, squared activation, an output scale, the last epoch
+quantisation-aware) loads in the engine, whose values equal the trainer's
+output up to the final rounding, and a version 2 file converts to the
+committed version 3 one.
 
     tests/train_nnue_test.py ENGINE TEST_DATA_DIR
 
@@ -115,7 +116,7 @@ def main():
         script = os.path.join(HERE, "..", "tools", "train_nnue.py")
         trainer = ["/usr/bin/python3", script, "--out", net, "--reference", ref, "--checkpoint", ckpt,
                    "--batch", "64", "--threads", "2", "--validation", "0.25", "--buckets", "4", "--king-mirror", "1",
-                   "--activation", "screlu", "--hidden", "64", "--scale", "2000", data]
+                   "--activation", "screlu", "--hidden", "64", "--scale", "2000", "--qat-epochs", "1", data]
         first = subprocess.run(trainer + ["--epochs", "1"], capture_output=True, text=True, timeout=600)
         check(first.returncode == 0, "first run: " + first.stderr)
         check("validation" in first.stdout, "a validation loss each epoch: " + first.stdout)
@@ -143,8 +144,11 @@ def main():
         values = engine_values(engine, net, fens)
         check(len(values) == len(fens), f"{len(values)} values for {len(fens)} positions")
         for v, x, fen in zip(values, floats, fens):
-            # eval prints hundredths of a pawn; quantisation adds a few units.
-            check(abs(v - x) <= 25 + 0.02 * abs(x), f"engine {v:.1f} against trainer {x:.1f} at {fen}")
+            # The last epoch trained on the weights and activations as the
+            # engine has them, and the reference is that network's output:
+            # only the engine's final division (under a unit) and eval's
+            # hundredths of a pawn (about one unit) part them.
+            check(abs(v - x) <= 2.5, f"engine {v:.1f} against trainer {x:.1f} at {fen}")
             print(f"engine {v:.1f} trainer {x:.1f}")
         # The committed network as a version 2 file converts back to itself.
         committed = os.path.join(HERE, "..", "net", "brunvolt.nnue")

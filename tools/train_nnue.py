@@ -252,7 +252,14 @@ class Network(torch.nn.Module):
         a_them = torch.nn.functional.embedding_bag(them, w1, mode="sum") + b1
         h = torch.clamp(torch.cat([a_us, a_them], dim=1), 0.0, 1.0)
         if self.shape.activation == "screlu":
+            clipped = h
             h = h * h
+            if self.quantised:
+                # As the engine computes it: (a * a + 128) >> 8 of the clipped
+                # integer a, on the scale 255 * 255 / 256.
+                a = torch.round(clipped * QA)
+                exact = torch.floor((a * a + 128) / 256) / ACTIVATION_SCALE["screlu"]
+                h = h + (exact - h).detach()
         return torch.nn.functional.linear(h, w2, b2).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / 1000
 
     def clip(self):
