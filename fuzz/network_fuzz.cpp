@@ -24,7 +24,7 @@ const std::vector<unsigned char>& committed_network() {
   static const std::vector<unsigned char> bytes = [] {
     std::ifstream in(BRUNVOLT_NETWORK_FILE, std::ios::binary);
     std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    FUZZ_CHECK(b.size() == NNUE_FILE_BYTES);
+    FUZZ_CHECK(b.size() > NNUE_HEADER_BYTES);
     return b;
   }();
   return bytes;
@@ -73,45 +73,66 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.empty()) FUZZ_CHECK(std::fwrite(file.data(), 1, file.size(), out) == file.size());
   FUZZ_CHECK(std::fclose(out) == 0);
 
-  static const auto net = std::make_unique<NnueNetwork>();
-  static const auto before = std::make_unique<NnueNetwork>();
-  static const auto expected = std::make_unique<NnueNetwork>();
-  std::memset(net.get(), 0x5a, sizeof(NnueNetwork));
-  std::memcpy(before.get(), net.get(), sizeof(NnueNetwork));
+  // A network no file gives, to see that a refusal leaves it alone.
+  static NnueNetwork net;
+  net = NnueNetwork();
+  net.hidden = 7;
+  net.scale = 0;
+  const NnueNetwork before = net;
   std::string reason;
-  const bool read = read_network_file(path, *net, reason);
+  const bool read = read_network_file(path, net, reason);
 
-  bool well_formed = file.size() == NNUE_FILE_BYTES && std::memcmp(file.data(), "BVNN", 4) == 0 &&
-                     u32_at(file, 4) == NNUE_VERSION && u32_at(file, 8) == NNUE_INPUTS &&
-                     u32_at(file, 12) == NNUE_HIDDEN && u32_at(file, 16) == NNUE_OUTPUT_BUCKETS &&
-                     u32_at(file, file.size() - 4) == fnv1a(file.data(), file.size() - 4);
+  // The header as the format has it: eight u32 fields and the king map.
+  const std::size_t n = file.size();
+  bool well_formed = n >= 100 && std::memcmp(file.data(), "BVNN", 4) == 0;
+  std::uint32_t buckets = 0, mirrored = 0, hidden = 0, activation = 0, scale = 0;
+  if (well_formed) {
+    buckets = u32_at(file, 12), mirrored = u32_at(file, 16), hidden = u32_at(file, 20);
+    activation = u32_at(file, 24), scale = u32_at(file, 32);
+    well_formed = u32_at(file, 4) == 3 && u32_at(file, 8) == 768 && u32_at(file, 28) == 8 && buckets >= 1 &&
+                  buckets <= 32 && mirrored <= 1 && activation <= 1 && scale >= 1 && scale <= 10000 &&
+                  (hidden == 64 || hidden == 128 || hidden == 256 || hidden == 512 || hidden == 768 ||
+                   hidden == 1024);
+    for (int s = 0; well_formed && s < 64; ++s)
+      well_formed = file[36 + s] < buckets && (!mirrored || file[36 + s] == file[36 + (s ^ 7)]);
+  }
+  well_formed = well_formed && n == 100 + 2 * (std::size_t(buckets) * 768 * hidden + hidden + 16 * hidden) + 36 &&
+                u32_at(file, n - 4) == fnv1a(file.data(), n - 4);
+  static NnueNetwork expected;
   if (well_formed) {
     // The numbers as stored, read here in file order, and kept only when
     // no sum of the inference can overflow.
-    std::memset(expected.get(), 0, sizeof(NnueNetwork));
-    std::size_t at = 20;
-    const auto i16 = [&](std::int16_t& v) {
-      v = std::int16_t(std::uint16_t(file[at] | file[at + 1] << 8));
-      at += 2;
+    expected = NnueNetwork();
+    expected.king_buckets = int(buckets);
+    expected.mirrored = mirrored != 0;
+    expected.hidden = int(hidden);
+    expected.activation = NnueActivation(activation);
+    expected.scale = int(scale);
+    std::memcpy(expected.king_bucket.data(), file.data() + 36, 64);
+    std::size_t at = 100;
+    const auto i16s = [&](NnueWeights& w, std::size_t count) {
+      w.resize(count);
+      for (std::int16_t& v : w) {
+        v = std::int16_t(std::uint16_t(file[at] | file[at + 1] << 8));
+        at += 2;
+      }
     };
-    for (auto& row : expected->feature_weights)
-      for (std::int16_t& v : row) i16(v);
-    for (std::int16_t& v : expected->feature_biases) i16(v);
-    for (auto& row : expected->output_weights)
-      for (std::int16_t& v : row) i16(v);
-    for (std::int32_t& v : expected->output_biases) {
+    i16s(expected.feature_weights, std::size_t(buckets) * 768 * hidden);
+    i16s(expected.feature_biases, hidden);
+    i16s(expected.output_weights, std::size_t(16) * hidden);
+    for (std::int32_t& v : expected.output_biases) {
       v = std::int32_t(u32_at(file, at));
       at += 4;
     }
-    FUZZ_CHECK(at == file.size() - 4);
-    well_formed = network_weights_in_range(*expected);
+    FUZZ_CHECK(at == n - 4);
+    well_formed = network_weights_in_range(expected);
   }
   FUZZ_CHECK(read == well_formed);
   if (!read) {
     FUZZ_CHECK(!reason.empty());
-    FUZZ_CHECK(std::memcmp(net.get(), before.get(), sizeof(NnueNetwork)) == 0);
+    FUZZ_CHECK(net == before);
     return 0;
   }
-  FUZZ_CHECK(std::memcmp(net.get(), expected.get(), sizeof(NnueNetwork)) == 0);
+  FUZZ_CHECK(net == expected);
   return 0;
 }

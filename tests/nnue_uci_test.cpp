@@ -68,9 +68,8 @@ TEST(NeuralOptions, BadFileIsReportedAndTheNetworkInUseStays) {
             "info string Invalid network file: cannot open /nonexistent/net.nnue");
   EXPECT_EQ(last_line(engine, {"setoption name Neural Evaluation File value " BRUNVOLT_NETWORK_DIR
                                "/brunvolt-reference.txt"},
-                      "info string")
-                .rfind("info string Invalid network file: size ", 0),
-            0u);
+                      "info string"),
+            "info string Invalid network file: not a network file (no BVNN header)");
   // Correctly hashed, but its output sum would overflow.
   EXPECT_EQ(last_line(engine, {"setoption name Neural Evaluation File value " BRUNVOLT_TEST_DATA
                                "/network/output-overflow.nnue"},

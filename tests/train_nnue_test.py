@@ -1,14 +1,19 @@
 #!/usr/bin/python3
 """The trainer end to end on a few games of the built engine: its vectorised
-features equal a plain decoding of each record, held-out games are whole,
-training resumes from its checkpoint, and the file it writes loads in the
-engine, whose quantised values stay near the trainer's float ones.
+features (plain and king-bucketed, mirrored or not) equal a plain decoding
+of each record, held-out games are whole, training resumes from its
+checkpoint and refuses one of another shape, the file it writes (4 king
+buckets, mirrored, squared activation, an output scale, the last epoch
+quantisation-aware) loads in the engine, whose values equal the trainer's
+output up to the final rounding, and a version 2 file converts to the
+committed version 3 one.
 
     tests/train_nnue_test.py ENGINE TEST_DATA_DIR
 
 Exits 77 (skipped) without Debian's python3-torch and python3-numpy."""
 import importlib.util
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -36,15 +41,35 @@ def check(ok, what):
 
 def plain_features(r):
     """One record decoded square by square, as the record format reads."""
-    white, black, n = [], [], 0
+    plain, n = [], 0
     for sq in range(64):
         if int(r["occupied"]) >> sq & 1:
             code = int(r["pieces"][n // 2]) >> (4 * (n % 2)) & 15
-            white.append(code * 64 + sq)
-            black.append(((code + 6) % 12) * 64 + (sq ^ 56))
+            plain.append(code * 64 + sq)
             n += 1
-    pad = [train_nnue.PAD] * (32 - n)
-    return white + pad, black + pad
+    return plain + [train_nnue.PLAIN_PAD] * (32 - n)
+
+
+def plain_bucketed(plain, shape):
+    """One position's two feature lists, square by square, from the rule:
+    each side sees the board from its own side, mirrored left to right if
+    its king stands on files e-h (with mirroring), in its king's bucket."""
+    pieces = [(f // 64, f % 64) for f in plain if f != train_nnue.PLAIN_PAD]
+    lists = []
+    for colour in (0, 1):
+        king = next(sq for code, sq in pieces if code == colour * 6 + 5)
+        seen = king ^ (56 if colour else 0)
+        mirror = shape.mirror and seen % 8 >= 4
+        bucket = int(shape.kmap[seen])
+        out = []
+        for code, sq in pieces:
+            s = sq ^ (56 if colour else 0)
+            if mirror:
+                s = (s // 8) * 8 + 7 - s % 8
+            theirs = 0 if code // 6 == colour else 1
+            out.append(bucket * 768 + theirs * 384 + (code % 6) * 64 + s)
+        lists.append(out + [shape.pad] * (32 - len(out)))
+    return lists
 
 
 def engine_values(engine, net, fens):
@@ -71,10 +96,16 @@ def main():
         rec = np.fromfile(data, dtype=train_nnue.RECORD)
         check(len(rec) > 50, f"datagen wrote {len(rec)} records")
 
-        w, b = train_nnue.features(rec)
-        plain = [plain_features(r) for r in rec]
-        check((w == np.array([p[0] for p in plain])).all() and (b == np.array([p[1] for p in plain])).all(),
+        plain = train_nnue.features(rec)
+        check((plain == np.array([plain_features(r) for r in rec])).all(),
               "vectorised features equal the plain decoding")
+        some = plain[::7]
+        for shape in (train_nnue.Shape(64, train_nnue.king_map("16"), True),
+                      train_nnue.Shape(64, train_nnue.king_map(",".join(str(i % 5) for i in range(64))), False)):
+            w, b = train_nnue.bucketed(some, shape)
+            expected = [plain_bucketed(p, shape) for p in some]
+            check((w == np.array([e[0] for e in expected])).all() and (b == np.array([e[1] for e in expected])).all(),
+                  f"bucketed features ({shape.buckets} buckets, mirror {shape.mirror}) equal the rule")
         # Game boundaries: the ply falls or repeats, or the result changes.
         toy = np.zeros(7, dtype=train_nnue.RECORD)
         toy["ply"] = [0, 3, 5, 2, 4, 4, 9]
@@ -82,9 +113,10 @@ def main():
         check(train_nnue.game_ids(toy).tolist() == [0, 0, 0, 1, 1, 2, 3], "game boundaries")
 
         net, ref, ckpt = (os.path.join(tmp, n) for n in ("net.nnue", "ref.txt", "ckpt.pt"))
-        trainer = ["/usr/bin/python3", os.path.join(HERE, "..", "tools", "train_nnue.py"), "--out", net,
-                   "--reference", ref, "--checkpoint", ckpt, "--batch", "64", "--threads", "2",
-                   "--validation", "0.25", data]
+        script = os.path.join(HERE, "..", "tools", "train_nnue.py")
+        trainer = ["/usr/bin/python3", script, "--out", net, "--reference", ref, "--checkpoint", ckpt,
+                   "--batch", "64", "--threads", "2", "--validation", "0.25", "--buckets", "4", "--king-mirror", "1",
+                   "--activation", "screlu", "--hidden", "64", "--scale", "2000", "--qat-epochs", "1", data]
         first = subprocess.run(trainer + ["--epochs", "1"], capture_output=True, text=True, timeout=600)
         check(first.returncode == 0, "first run: " + first.stderr)
         check("validation" in first.stdout, "a validation loss each epoch: " + first.stdout)
@@ -92,6 +124,13 @@ def main():
         check(again.returncode == 0, "resumed run: " + again.stderr)
         check("resumed after epoch 1" in again.stdout and "epoch 1/3" not in again.stdout
               and "epoch 3/3" in again.stdout, "the second run resumes at epoch 2: " + again.stdout)
+        other = subprocess.run([x if x != "screlu" else "crelu" for x in trainer] + ["--epochs", "4"],
+                               capture_output=True, text=True, timeout=600)
+        check(other.returncode != 0 and "another network shape" in other.stderr,
+              "a checkpoint of another shape is refused: " + other.stderr)
+        with open(net, "rb") as f:
+            header = f.read(36)
+        check(header[4:36] == struct.pack("<8I", 3, 768, 4, 1, 64, 1, 8, 2000), "the file's header")
 
         # The reference's first three positions (full armies): there the
         # engine's value is the network's, not changed by a specialised
@@ -105,8 +144,22 @@ def main():
         values = engine_values(engine, net, fens)
         check(len(values) == len(fens), f"{len(values)} values for {len(fens)} positions")
         for v, x, fen in zip(values, floats, fens):
-            # eval prints hundredths of a pawn; quantisation adds a few units.
-            check(abs(v - x) <= 25 + 0.02 * abs(x), f"engine {v:.1f} against trainer {x:.1f} at {fen}")
+            # The last epoch trained on the weights and activations as the
+            # engine has them, and the reference is that network's output:
+            # only the engine's final division (under a unit) and eval's
+            # hundredths of a pawn (about one unit) part them.
+            check(abs(v - x) <= 2.5, f"engine {v:.1f} against trainer {x:.1f} at {fen}")
+            print(f"engine {v:.1f} trainer {x:.1f}")
+        # The committed network as a version 2 file converts back to itself.
+        committed = os.path.join(HERE, "..", "net", "brunvolt.nnue")
+        v3 = open(committed, "rb").read()
+        body = b"BVNN" + struct.pack("<4I", 2, 768, 256, 8) + v3[100:-4]
+        old, new = os.path.join(tmp, "v2.nnue"), os.path.join(tmp, "v3.nnue")
+        with open(old, "wb") as f:
+            f.write(body + struct.pack("<I", train_nnue.fnv1a(body)))
+        subprocess.run(["/usr/bin/python3", script, "--convert", old, "--out", new], check=True, capture_output=True,
+                       timeout=600)
+        check(open(new, "rb").read() == v3, "a version 2 file converts to the committed version 3 one")
     if failures:
         sys.exit(1)
     print("trainer test passed")

@@ -7,22 +7,33 @@ Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
     tools/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
 
 DATA are files of 32-byte records (datagen/training_data.h). The network:
-768 inputs (colour relative to the perspective x kind x square, the square
-mirrored vertically for Black's perspective), a 256-wide feature transformer
-per perspective with shared weights, clipped ReLU, and 8 outputs, one of
-which serves a position by its number of pieces ((pieces - 1) // 4), read
-from the side to move's half first. The loss is the mean squared error between
-sigmoid(output / K) and a blend of sigmoid(score / K) with the game's result.
+per perspective, 768 piece features (colour relative to the perspective x
+kind x square, the square mirrored vertically for Black's perspective) in
+each of K king buckets chosen by the perspective's own king square
+(--buckets; with --king-mirror a perspective whose king stands on files e-h
+sees the board mirrored left to right, king included), a transformer of
+--hidden values per perspective with shared weights, clipped ReLU or its
+square (--activation), and 8 outputs, one of which serves a position by
+its number of pieces ((pieces - 1) // 4), read from the side to move's half
+first. The loss is the mean squared error between sigmoid(output / K) and a
+blend of sigmoid(score / K) with the game's result.
 
-The network file (little-endian) holds the header "BVNN", version 2, the
-input, hidden and output counts, the transformer weights int16[768][256]
-and biases int16[256] (scale 255), the output weights int16[8][512] (scale
-1024) and biases int32[8] (scale 255 * 1024), and an FNV-1a hash of
-everything before it. The
-engine's value is the quantised output times EVAL_SCALE / (255 * 1024).
+The file it writes is the engine's version 3 (src/nnue/nnue_network.h):
+"BVNN", version, inputs per bucket, buckets, mirroring, hidden width,
+activation, outputs, output scale in per mille (--scale), the 64-entry king
+bucket map, the transformer weights int16[K * 768][H] and biases int16[H]
+(scale 255), the output weights int16[8][2H] (scale 1024) and biases
+int32[8] (scale 255 * 1024, or 255 * 255 / 256 * 1024 squared), and an
+FNV-1a hash of everything before it.
 
 --reference writes fixed FENs with the float network's output in engine
-units (side to move's view), one "value fen" line each, for the C++ test.
+units (side to move's view, times the output scale), one "value fen" line
+each, for the C++ test.
+
+    tools/train_nnue.py --convert OLD.nnue --out NEW.nnue [--scale N]
+
+rewrites a version 2 file (768 inputs, one bucket, clipped ReLU) as version
+3 with the same weights: how net/brunvolt.nnue came to version 3.
 """
 import argparse
 import os
@@ -33,18 +44,86 @@ import time
 import numpy as np
 import torch
 
-INPUTS = 768
+INPUTS = 768  # features per king bucket
 HIDDEN = 256
-BUCKETS = 8
+WIDTHS = (64, 128, 256, 512, 768, 1024)  # the engine's kernels
+BUCKETS = 8  # outputs
 QA = 255
 QB = 1024
-EVAL_SCALE = 1000  # engine units of a float output of 1.0
+SCALE_UNIT = 1000  # per mille; also the engine units of a float output of 1.0
+ACTIVATIONS = {"crelu": 0, "screlu": 1}
+# The largest activation the output layer sees, and the scale of an
+# activation of 1.0: clipped 255, squared (a * a + 128) >> 8 of a clipped a.
+ACTIVATION_TOP = {"crelu": 255, "screlu": (255 * 255 + 128) >> 8}
+ACTIVATION_SCALE = {"crelu": 255.0, "screlu": 255.0 * 255.0 / 256.0}
 # The engine refuses a file whose sums could leave their integer types (see
 # in_engine_range); the limits keep training inside them: 32 rows of 1000
-# and a bias of 700 stay below 32767, and 512 * 255 * 8192 far below 2^31.
+# and a bias of 700 stay below 32767 in each king bucket, and the output's
+# weights are limited by its width (w2_limit).
 W1_LIMIT = 1000 / QA
 B1_LIMIT = 700 / QA
-W2_LIMIT = 8.0
+B2_LIMIT = 64.0
+
+# Named king bucket maps for files a-d, rank 1 first (each row a rank); files
+# e-h mirror them, so each map is the same from either side.
+NAMED_MAPS = {
+    "1": [0] * 32,
+    "4": [0, 0, 1, 1,
+          2, 2, 2, 2] + [3] * 24,
+    "8": [0, 1, 2, 3,
+          4, 4, 5, 5] + [6] * 8 + [7] * 16,
+    "16": [0, 1, 2, 3,
+           4, 5, 6, 7,
+           8, 8, 9, 9,
+           10, 10, 11, 11,
+           12, 12, 13, 13,
+           12, 12, 13, 13,
+           14, 14, 15, 15,
+           14, 14, 15, 15],
+    "32": list(range(32)),
+}
+
+
+def king_map(spec):
+    """The 64-entry map (by square a1..h8) of a named map or a comma list of
+    32 (files a-d by rank, mirrored onto e-h) or 64 bucket numbers."""
+    values = NAMED_MAPS.get(spec)
+    if values is None:
+        try:
+            values = [int(x) for x in spec.split(",")]
+        except ValueError:
+            sys.exit(f"--buckets {spec}: a name ({', '.join(NAMED_MAPS)}) or a list of 32 or 64 numbers")
+    if len(values) == 32:
+        values = [values[(sq // 8) * 4 + min(sq % 8, 7 - sq % 8)] for sq in range(64)]
+    if len(values) != 64 or min(values) < 0 or max(values) > 31:
+        sys.exit(f"--buckets {spec}: 32 or 64 numbers from 0 to 31")
+    return np.array(values, dtype=np.int64)
+
+
+class Shape:
+    """What a network file and a checkpoint must agree on."""
+
+    def __init__(self, hidden=HIDDEN, kmap=None, mirror=False, activation="crelu"):
+        self.hidden = hidden
+        self.kmap = np.zeros(64, dtype=np.int64) if kmap is None else np.asarray(kmap, dtype=np.int64)
+        self.buckets = int(self.kmap.max()) + 1
+        self.mirror = bool(mirror)
+        self.activation = activation
+        self.pad = self.buckets * INPUTS  # the all-zero embedding row that pads each position to 32 features
+        if hidden not in WIDTHS:
+            sys.exit(f"--hidden {hidden}: the engine has kernels for {', '.join(map(str, WIDTHS))}")
+        if self.mirror and (self.kmap != self.kmap.reshape(8, 8)[:, ::-1].reshape(64)).any():
+            sys.exit("--king-mirror needs a map that is the same from either side")
+
+    def as_dict(self):
+        return {"hidden": self.hidden, "map": self.kmap.tolist(), "mirror": self.mirror,
+                "activation": self.activation}
+
+    def w2_limit(self):
+        # top * 2H * |w| + |bias| must stay within int32 for every output.
+        room = 2**31 - 1 - int(B2_LIMIT * ACTIVATION_SCALE[self.activation] * QB) - 1
+        return min(8.0, (room // (ACTIVATION_TOP[self.activation] * 2 * self.hidden)) / QB)
+
 
 REFERENCE_FENS = [
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -61,11 +140,12 @@ REFERENCE_FENS = [
 
 RECORD = np.dtype([("occupied", "<u8"), ("pieces", "u1", 16), ("score", "<i2"), ("stm", "u1"),
                    ("result", "u1"), ("ply", "<u2"), ("move", "<u2")])
-PAD = INPUTS  # index of the all-zero embedding row that pads each position to 32 features
+PLAIN_PAD = INPUTS  # pads a position's plain features (colour * 6 + kind - 1) * 64 + square
 
 
 def features(rec):
-    """(white-perspective, black-perspective) feature indices, int16 [n, 32], padded with PAD.
+    """Plain features (White's view, no bucket), int16 [n, 32], padded with
+    PLAIN_PAD: (colour * 6 + kind - 1) * 64 + square.
 
     Vectorised over the records: np.nonzero lists the occupied squares row
     by row in ascending order, which is the order of the record's nibbles."""
@@ -79,11 +159,29 @@ def features(rec):
     code = ((rec["pieces"][row, k // 2] >> (4 * (k % 2))) & 15).astype(np.int64)  # colour * 6 + kind - 1
     if (code >= 12).any():
         raise ValueError(f"damaged records (piece code above 11) among {n}")
-    w = np.full((n, 32), PAD, dtype=np.int16)
-    b = np.full((n, 32), PAD, dtype=np.int16)
-    w[row, k] = code * 64 + sq
-    b[row, k] = ((code + 6) % 12) * 64 + (sq ^ 56)
-    return w, b
+    plain = np.full((n, 32), PLAIN_PAD, dtype=np.int16)
+    plain[row, k] = code * 64 + sq
+    return plain
+
+
+def bucketed(plain, shape):
+    """Both perspectives' feature indices (int64 [n, 32], padded with
+    shape.pad) from plain features: each perspective's own king picks its
+    bucket, and with mirroring a king on files e-h mirrors the board."""
+    plain = plain.astype(np.int64)
+    real = plain != PLAIN_PAD
+    code, sq = plain // 64, plain % 64
+    n = len(plain)
+    out = []
+    for own_king, vertical, relative in ((5, 0, code), (11, 56, (code + 6) % 12)):
+        is_king = (code == own_king) & real
+        if n and (is_king.sum(axis=1) != 1).any():
+            raise ValueError("a position without exactly one king of each colour")
+        seen = sq[np.arange(n), is_king.argmax(axis=1)] ^ vertical  # the king as its side sees it
+        flip = vertical ^ np.where(shape.mirror & ((seen & 7) >= 4), 7, 0)
+        f = shape.kmap[seen][:, None] * INPUTS + relative * 64 + (sq ^ flip[:, None])
+        out.append(np.where(real, f, shape.pad))
+    return out[0], out[1]
 
 
 def game_ids(rec):
@@ -99,9 +197,9 @@ def game_ids(rec):
 
 
 def fen_features(fen):
-    """Feature lists of a FEN, with the side to move (0 White, 1 Black)."""
+    """Plain features of a FEN (int16 [1, 32]), with the side to move (0 White, 1 Black)."""
     placement, side = fen.split()[:2]
-    white, black = [], []
+    plain = []
     rank, file = 7, 0
     for ch in placement:
         if ch == "/":
@@ -110,13 +208,9 @@ def fen_features(fen):
             file += int(ch)
         else:
             colour = 0 if ch.isupper() else 1
-            code = colour * 6 + "pnbrqk".index(ch.lower())
-            sq = rank * 8 + file
-            white.append(code * 64 + sq)
-            black.append(((code + 6) % 12) * 64 + (sq ^ 56))
+            plain.append((colour * 6 + "pnbrqk".index(ch.lower())) * 64 + rank * 8 + file)
             file += 1
-    pad = [PAD] * (32 - len(white))
-    return white + pad, black + pad, 0 if side == "w" else 1
+    return np.array([plain + [PLAIN_PAD] * (32 - len(plain))], dtype=np.int16), 0 if side == "w" else 1
 
 
 def rounded(x, scale):
@@ -125,16 +219,20 @@ def rounded(x, scale):
 
 
 class Network(torch.nn.Module):
-    def __init__(self, hidden=HIDDEN):
+    def __init__(self, shape):
         super().__init__()
-        self.ft = torch.nn.EmbeddingBag(INPUTS + 1, hidden, mode="sum", padding_idx=PAD)
+        self.shape = shape
+        hidden = shape.hidden
+        # The padding row stays zero by clip() rather than padding_idx, which
+        # made the forward pass about four times slower.
+        self.ft = torch.nn.EmbeddingBag(shape.pad + 1, hidden, mode="sum")
         self.ft_bias = torch.nn.Parameter(torch.zeros(hidden))
         self.out = torch.nn.Linear(2 * hidden, BUCKETS)
         with torch.no_grad():
             self.ft.weight.normal_(0.0, 0.05)
-            self.ft.weight[PAD].zero_()
+            self.ft.weight[shape.pad].zero_()
             self.ft_bias.fill_(0.1)
-            self.out.weight.normal_(0.0, 0.05)
+            self.out.weight.normal_(0.0, 0.05 * (256 / hidden) ** 0.5)
             self.out.bias.zero_()
 
         # On: the forward pass sees the weights rounded as the file stores
@@ -142,24 +240,36 @@ class Network(torch.nn.Module):
         # output is the engine's integer inference up to its final division.
         self.quantised = False
 
-    def forward(self, white, black, stm):
-        bucket = ((white != PAD).sum(dim=1) - 1) * BUCKETS // 32
+    def forward(self, us, them):
+        """The output for the side to move, from its features and its opponent's."""
+        pad = self.shape.pad
+        bucket = ((us != pad).sum(dim=1) - 1) * BUCKETS // 32
         w1, b1, w2, b2 = self.ft.weight, self.ft_bias, self.out.weight, self.out.bias
         if self.quantised:
-            w1, b1, w2, b2 = rounded(w1, QA), rounded(b1, QA), rounded(w2, QB), rounded(b2, QA * QB)
-        aw = torch.nn.functional.embedding_bag(white, w1, mode="sum", padding_idx=PAD) + b1
-        ab = torch.nn.functional.embedding_bag(black, w1, mode="sum", padding_idx=PAD) + b1
-        s = stm.unsqueeze(1).bool()
-        us = torch.where(s, ab, aw)
-        them = torch.where(s, aw, ab)
-        h = torch.clamp(torch.cat([us, them], dim=1), 0.0, 1.0)
-        return torch.nn.functional.linear(h, w2, b2).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / EVAL_SCALE
+            w1, b1 = rounded(w1, QA), rounded(b1, QA)
+            w2, b2 = rounded(w2, QB), rounded(b2, ACTIVATION_SCALE[self.shape.activation] * QB)
+        a_us = torch.nn.functional.embedding_bag(us, w1, mode="sum") + b1
+        a_them = torch.nn.functional.embedding_bag(them, w1, mode="sum") + b1
+        h = torch.clamp(torch.cat([a_us, a_them], dim=1), 0.0, 1.0)
+        if self.shape.activation == "screlu":
+            clipped = h
+            h = h * h
+            if self.quantised:
+                # As the engine computes it: (a * a + 128) >> 8 of the clipped
+                # integer a, on the scale 255 * 255 / 256.
+                a = torch.round(clipped * QA)
+                exact = torch.floor((a * a + 128) / 256) / ACTIVATION_SCALE["screlu"]
+                h = h + (exact - h).detach()
+        return torch.nn.functional.linear(h, w2, b2).gather(1, bucket.unsqueeze(1)).squeeze(1)  # engine units / 1000
 
     def clip(self):
         with torch.no_grad():
             self.ft.weight.clamp_(-W1_LIMIT, W1_LIMIT)
+            self.ft.weight[self.shape.pad].zero_()
             self.ft_bias.clamp_(-B1_LIMIT, B1_LIMIT)
-            self.out.weight.clamp_(-W2_LIMIT, W2_LIMIT)
+            limit = self.shape.w2_limit()
+            self.out.weight.clamp_(-limit, limit)
+            self.out.bias.clamp_(-B2_LIMIT, B2_LIMIT)
 
 
 def load(paths):
@@ -167,97 +277,131 @@ def load(paths):
     return np.concatenate(parts) if parts else np.zeros(0, dtype=RECORD)
 
 
-def mirror_files(w, b, rng):
+def mirror_files(plain, rng):
     """Mirrors about half the positions left to right (file a <-> h): the
-    features see no castling rights, so the mirror is as good a sample."""
-    flip = rng.random(len(w)) < 0.5
-    for f in (w, b):
-        real = f != PAD
-        f[flip[:, None] & real] ^= 7
-    return w, b
+    features see no castling rights, so the mirror is as good a sample.
+    Done on the plain features, before the king buckets are chosen."""
+    flip = rng.random(len(plain)) < 0.5
+    real = plain != PLAIN_PAD
+    plain[flip[:, None] & real] ^= 7
+    return plain
 
 
 def prepare(rec, chunk=1 << 20):
-    """The records as training arrays, features worked out once (in chunks:
-    the unpacking takes about 1 KB a record while it runs)."""
+    """The records as training arrays: plain features worked out once (in
+    chunks: the unpacking takes about 1 KB a record while it runs), 64 bytes
+    a position; the bucketed indices are made batch by batch."""
     n = len(rec)
-    w = np.empty((n, 32), dtype=np.int16)
-    b = np.empty((n, 32), dtype=np.int16)
+    plain = np.empty((n, 32), dtype=np.int16)
     for i in range(0, n, chunk):
-        w[i:i + chunk], b[i:i + chunk] = features(rec[i:i + chunk])
-    stm = rec["stm"].astype(np.int64)
+        plain[i:i + chunk] = features(rec[i:i + chunk])
+    stm = rec["stm"].astype(np.int8)
     white_result = rec["result"].astype(np.float32) / 2.0
-    return {"w": w, "b": b, "stm": stm, "score": rec["score"].astype(np.float32),
+    return {"plain": plain, "stm": stm, "score": rec["score"].astype(np.float32),
             "result": np.where(stm == 0, white_result, 1.0 - white_result).astype(np.float32)}
 
 
-def batch_of(data, idx, rng=None):
-    w, b = data["w"][idx].astype(np.int64), data["b"][idx].astype(np.int64)
+def batch_of(data, idx, shape, rng=None):
+    plain = data["plain"][idx]
     if rng is not None:
-        w, b = mirror_files(w, b, rng)
-    return tuple(torch.from_numpy(x) for x in (w, b, data["stm"][idx], data["score"][idx], data["result"][idx]))
+        plain = mirror_files(plain, rng)
+    w, b = bucketed(plain, shape)
+    black = (data["stm"][idx] == 1)[:, None]
+    # Side to move's features first: the network needs no choice per position.
+    us, them = np.where(black, b, w), np.where(black, w, b)
+    return tuple(torch.from_numpy(x) for x in (us, them, data["score"][idx], data["result"][idx]))
 
 
 def loss_of(net, batch, k, lam):
-    w, b, stm, score, result = batch
-    y = net(w, b, stm)
+    us, them, score, result = batch
+    y = net(us, them)
     target = lam * torch.sigmoid(score / k) + (1.0 - lam) * result
-    return torch.mean((torch.sigmoid(y * EVAL_SCALE / k) - target) ** 2)
+    return torch.mean((torch.sigmoid(y * SCALE_UNIT / k) - target) ** 2)
 
 
 def quantise(net):
-    w1 = net.ft.weight.detach().numpy()[:INPUTS]
+    shape = net.shape
+    w1 = net.ft.weight.detach().numpy()[:shape.pad]
     b1 = net.ft_bias.detach().numpy()
     w2 = net.out.weight.detach().numpy()
     b2 = net.out.bias.detach().numpy()
-    q = {
+    return {
         "w1": np.round(w1 * QA).astype("<i2"),
         "b1": np.round(b1 * QA).astype("<i2"),
         "w2": np.round(w2 * QB).astype("<i2"),
-        "b2": np.round(b2.astype(np.float64) * QA * QB).astype("<i4"),
+        "b2": np.round(b2.astype(np.float64) * ACTIVATION_SCALE[shape.activation] * QB).astype("<i4"),
     }
-    return q
 
 
-def in_engine_range(q):
-    """The engine's load-time bounds: each accumulator value within int16 for
-    any 32 pieces (bias plus the 32 largest rows of its column), each
-    output's weighted sum of activations (0..255) plus bias within int32."""
-    w1 = np.abs(q["w1"].astype(np.int64))
-    top32 = np.sort(w1, axis=0)[-32:].sum(axis=0)
-    acc_ok = bool((np.abs(q["b1"].astype(np.int64)) + top32 <= 32767).all())
-    out = QA * np.abs(q["w2"].astype(np.int64)).sum(axis=1) + np.abs(q["b2"].astype(np.int64))
+def in_engine_range(q, shape):
+    """The engine's load-time bounds: in each king bucket, each accumulator
+    value within int16 for any 32 pieces (bias plus the 32 largest rows of
+    its column among the bucket's rows), each output's weighted sum of
+    activations (0 to the activation's top) plus bias within int32."""
+    w1 = np.abs(q["w1"].astype(np.int64)).reshape(shape.buckets, INPUTS, shape.hidden)
+    top32 = np.sort(w1, axis=1)[:, -32:].sum(axis=1)
+    acc_ok = bool((np.abs(q["b1"].astype(np.int64))[None, :] + top32 <= 32767).all())
+    top = ACTIVATION_TOP[shape.activation]
+    out = top * np.abs(q["w2"].astype(np.int64)).sum(axis=1) + np.abs(q["b2"].astype(np.int64))
     return acc_ok and bool((out <= 2**31 - 1).all())
 
 
 def fnv1a(data):
-    # The engine's file hash; a byte loop over 400 kB takes a fraction of a second.
+    # The engine's file hash, a byte at a time (a few seconds for the widest files).
     h = 0x811C9DC5
     for byte in data:
         h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
     return h
 
 
-def write_network(path, q):
-    if not in_engine_range(q):
+def write_network(path, q, shape, scale=SCALE_UNIT):
+    if not in_engine_range(q, shape):
         sys.exit("the quantised weights break the engine's integer bounds: no file written")
-    body = b"BVNN" + struct.pack("<IIII", 2, INPUTS, q["w1"].shape[1], BUCKETS)
+    if not 1 <= scale <= 10000:
+        sys.exit(f"--scale {scale}: from 1 to 10000 per mille")
+    body = b"BVNN" + struct.pack("<8I", 3, INPUTS, shape.buckets, int(shape.mirror), shape.hidden,
+                                 ACTIVATIONS[shape.activation], BUCKETS, scale)
+    body += bytes(shape.kmap.astype(np.uint8).tolist())
     body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + q["b2"].tobytes()
     with open(path, "wb") as f:
         f.write(body + struct.pack("<I", fnv1a(body)))
 
 
-def float_eval(net, fen):
-    w, b, stm = fen_features(fen)
+def convert_version2(old, out, scale):
+    """A version 2 file (768 inputs, one bucket, clipped ReLU) as version 3."""
+    data = open(old, "rb").read()
+    if data[:4] != b"BVNN" or len(data) < 24:
+        sys.exit(f"{old}: not a network file")
+    version, inputs, hidden, outputs = struct.unpack("<4I", data[4:20])
+    if version != 2 or inputs != INPUTS or outputs != BUCKETS:
+        sys.exit(f"{old}: version {version}, {inputs} inputs, {outputs} outputs: not a version 2 file")
+    sizes = [INPUTS * hidden, hidden, BUCKETS * 2 * hidden]
+    if len(data) != 20 + 2 * sum(sizes) + 4 * BUCKETS + 4 or fnv1a(data[:-4]) != struct.unpack("<I", data[-4:])[0]:
+        sys.exit(f"{old}: damaged (size or checksum)")
+    at, q = 20, {}
+    for name, n in zip(("w1", "b1", "w2"), sizes):
+        q[name] = np.frombuffer(data, dtype="<i2", count=n, offset=at).copy()
+        at += 2 * n
+    q["b2"] = np.frombuffer(data, dtype="<i4", count=BUCKETS, offset=at).copy()
+    q["w1"] = q["w1"].reshape(INPUTS, hidden)
+    q["w2"] = q["w2"].reshape(BUCKETS, 2 * hidden)
+    write_network(out, q, Shape(hidden), scale)
+
+
+def float_eval(net, fen, scale=SCALE_UNIT):
+    plain, stm = fen_features(fen)
+    w, b = bucketed(plain, net.shape)
+    us, them = (b, w) if stm else (w, b)
     with torch.no_grad():
-        y = net(torch.tensor([w]), torch.tensor([b]), torch.tensor([stm]))
-    return float(y[0]) * EVAL_SCALE
+        y = net(torch.from_numpy(us), torch.from_numpy(them))
+    return float(y[0]) * scale
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("data", nargs="+")
+    ap.add_argument("data", nargs="*")
     ap.add_argument("--out", required=True, help="the quantised network file")
+    ap.add_argument("--convert", metavar="OLD", help="rewrite this version 2 file as version 3 (no training)")
     ap.add_argument("--reference", help="FENs with the float outputs, for the C++ test")
     ap.add_argument("--checkpoint", help="float weights, saved after each epoch and resumed from")
     ap.add_argument("--epochs", type=int, default=12)
@@ -268,7 +412,15 @@ def main():
                     help="if set, the rate is multiplied by this after each epoch instead of --lr-drop")
     ap.add_argument("--qat-epochs", type=int, default=0,
                     help="the last N epochs train with the weights rounded as the file stores them")
-    ap.add_argument("--hidden", type=int, default=HIDDEN, help="width of the transformer (the engine's NNUE_HIDDEN)")
+    ap.add_argument("--hidden", type=int, default=HIDDEN, help="width of the transformer: " +
+                    ", ".join(map(str, WIDTHS)))
+    ap.add_argument("--buckets", default="1",
+                    help="king buckets: " + ", ".join(NAMED_MAPS) + " (named maps), or 32 or 64 comma-separated numbers")
+    ap.add_argument("--king-mirror", type=int, default=0,
+                    help="1: a perspective whose king stands on files e-h sees the board mirrored")
+    ap.add_argument("--activation", choices=sorted(ACTIVATIONS), default="crelu")
+    ap.add_argument("--scale", type=int, default=SCALE_UNIT,
+                    help="output scale in per mille, written into the file (1000: as trained)")
     ap.add_argument("--k", type=float, default=700.0, help="sigmoid scale in engine units")
     ap.add_argument("--lam", type=float, default=0.75, help="weight of the score against the result")
     ap.add_argument("--validation", type=float, default=0.02, help="share of games held out")
@@ -277,6 +429,16 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--threads", type=int, default=4)
     args = ap.parse_args()
+
+    if args.convert:
+        convert_version2(args.convert, args.out, args.scale)
+        print(f"wrote {args.out}", flush=True)
+        return
+    if not args.data:
+        sys.exit("no data files")
+    shape = Shape(args.hidden, king_map(args.buckets), args.king_mirror, args.activation)
+    print(f"network: {shape.buckets} king buckets{' mirrored' if shape.mirror else ''}, {shape.hidden} wide, "
+          f"{shape.activation}", flush=True)
 
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
@@ -296,21 +458,25 @@ def main():
             held[rng.integers(n_games)] = True
         mask = held[games]
         val, train = data[mask], data[~mask]
+        del data
     if len(train) == 0 or len(val) == 0:
         sys.exit("no records in " + " ".join(args.data))
     print(f"{len(train)} training positions, {len(val)} held out", flush=True)
     val = prepare(val[:200000])
-    val_batch = batch_of(val, np.arange(len(val["stm"])))
+    val_batch = batch_of(val, np.arange(len(val["stm"])), shape)
     train = prepare(train)
     n_train = len(train["stm"])
 
-    net = Network(args.hidden)
+    net = Network(shape)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     first_epoch = 0
     if args.checkpoint and os.path.exists(args.checkpoint):
         state = torch.load(args.checkpoint)
-        if state.get("hidden", HIDDEN) != args.hidden:
-            sys.exit(f"{args.checkpoint} is of a {state.get('hidden')}-wide network, not {args.hidden}")
+        theirs = state.get("shape", {"hidden": state.get("hidden", HIDDEN), "map": [0] * 64, "mirror": False,
+                                     "activation": "crelu"})
+        if theirs != shape.as_dict():
+            sys.exit(f"{args.checkpoint} is of another network shape ({theirs['hidden']} wide, "
+                     f"{max(theirs['map']) + 1} buckets, mirror {theirs['mirror']}, {theirs['activation']})")
         net.load_state_dict(state["net"])
         opt.load_state_dict(state["opt"])
         if "rng" in state:  # the shuffles continue as in an unbroken run
@@ -332,7 +498,7 @@ def main():
         order = rng.permutation(n_train)
         total, batches = 0.0, 0
         for i in range(0, len(order) - args.batch + 1, args.batch):
-            batch = batch_of(train, order[i:i + args.batch], rng if args.mirror else None)
+            batch = batch_of(train, order[i:i + args.batch], shape, rng if args.mirror else None)
             opt.zero_grad()
             loss = loss_of(net, batch, args.k, args.lam)
             loss.backward()
@@ -346,18 +512,19 @@ def main():
               f"validation {vloss:.6f} seconds {time.time() - start:.0f}", flush=True)
         if args.checkpoint:
             # Written whole, then renamed: a run stopped mid-save keeps the last one.
-            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch, "hidden": args.hidden,
-                        "rng": rng.bit_generator.state, "torch_rng": torch.get_rng_state()},
+            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch,
+                        "shape": shape.as_dict(), "rng": rng.bit_generator.state,
+                        "torch_rng": torch.get_rng_state()},
                        args.checkpoint + ".part")
             os.replace(args.checkpoint + ".part", args.checkpoint)
 
     net.quantised = args.qat_epochs > 0  # the reference outputs as trained (also after a resume)
-    write_network(args.out, quantise(net))
+    write_network(args.out, quantise(net), shape, args.scale)
     print(f"wrote {args.out}", flush=True)
     if args.reference:
         with open(args.reference, "w") as f:
             for fen in REFERENCE_FENS:
-                f.write(f"{float_eval(net, fen):.3f} {fen}\n")
+                f.write(f"{float_eval(net, fen, args.scale):.3f} {fen}\n")
         print(f"wrote {args.reference}", flush=True)
 
 

@@ -50,10 +50,10 @@ namespace {
 
 // Debug and sanitizer builds check every accumulator the evaluation reads
 // against the board, lazily updated ones and split-point copies included.
-bool matches_board(const Position& pos, const NnueAccumulator& acc) {
-  NnueAccumulator fresh;
-  refresh_accumulator(pos, fresh);
-  return std::memcmp(fresh.values, acc.values, sizeof acc.values) == 0;
+bool matches_board(const Position& pos, const std::int16_t* sums, const NnueNetwork& net, const NnueKernels& k) {
+  std::int16_t fresh[2 * NNUE_MAX_HIDDEN];
+  refresh_accumulator(pos, fresh, net, k);
+  return std::memcmp(fresh, sums, sizeof(std::int16_t) * 2 * net.hidden) == 0;
 }
 
 }  // namespace
@@ -61,27 +61,35 @@ bool matches_board(const Position& pos, const NnueAccumulator& acc) {
 
 namespace {
 
-Value output_of(const Position& pos, const NnueAccumulator& acc) {
-  assert(matches_board(pos, acc));
-  const NnueNetwork& net = active_network();
+Value output_of(const Position& pos, const std::int16_t* sums, const NnueNetwork& net, const NnueKernels& k) {
+  assert(matches_board(pos, sums, net, k));
   const Color us = pos.side_to_move();
   const int bucket = nnue_output_bucket(popcount(pos.pieces()));
   const std::int64_t sum =
-      std::int64_t(nnue_output_sum(acc.values[us], acc.values[opposite(us)], net.output_weights[bucket])) +
+      std::int64_t(k.output_sum(sums + us * net.hidden, sums + opposite(us) * net.hidden, net.output_row(bucket))) +
       net.output_biases[bucket];
-  return Value(sum * NNUE_EVAL_SCALE / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
+  // The activation's scale: 255 clipped, 255 * 255 / 256 squared; then the
+  // output weights' and the file's scale (per mille of the engine unit).
+  // Constant divisors: a multiplication, not a division, at every node.
+  if (net.activation == NnueActivation::SQUARED_CLIPPED_RELU)
+    return Value(sum * net.scale * 256 / (std::int64_t(255 * 255) * NNUE_OUTPUT_SCALE));
+  return Value(sum * net.scale / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
 }
 
 }  // namespace
 
 Value network_value(const Position& pos, NnueAccumulatorCache& cache) {
-  return output_of(pos, current_accumulator(pos, cache));
+  const NnueNetwork& net = active_network();
+  const NnueKernels& k = nnue_kernels(net.hidden, net.activation);
+  return output_of(pos, current_accumulator(pos, cache, net, k, ACTIVE_ID), net, k);
 }
 
 Value network_value(const Position& pos) {
-  NnueAccumulator scratch;
-  refresh_accumulator(pos, scratch);
-  return output_of(pos, scratch);
+  const NnueNetwork& net = active_network();
+  const NnueKernels& k = nnue_kernels(net.hidden, net.activation);
+  std::int16_t scratch[2 * NNUE_MAX_HIDDEN];
+  refresh_accumulator(pos, scratch, net, k);
+  return output_of(pos, scratch, net, k);
 }
 
 Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) {

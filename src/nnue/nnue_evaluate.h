@@ -28,9 +28,9 @@ std::uint32_t active_network_id();
 // A file that cannot be used keeps the network in use and gives the reason.
 bool select_network(const std::string& path, std::string& reason);
 
-// The network's output for the side to move, in engine units, before any
-// scaling: with the thread's cache (brought up to date lazily), or computed
-// from the board.
+// The network's output for the side to move, in engine units, times the
+// file's output scale, before the material's scale factor: with the
+// thread's cache (brought up to date lazily), or computed from the board.
 Value network_value(const Position& pos, NnueAccumulatorCache& cache);
 Value network_value(const Position& pos);
 

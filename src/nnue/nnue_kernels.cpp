@@ -2,23 +2,36 @@
 
 #include <algorithm>
 
-#include "nnue/nnue_network.h"
-
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
 #include <immintrin.h>
 #endif
 
 namespace {
 
-using AddRows = void (*)(const std::int16_t*, std::int16_t*, const std::int16_t* const*, int,
-                         const std::int16_t* const*, int);
-using OutputSum = std::int32_t (*)(const std::int16_t*, const std::int16_t*, const std::int16_t*);
+constexpr int WIDTHS[] = {64, 128, 256, 512, 768, 1024};
+constexpr int WIDTH_COUNT = 6;
+
+int width_index(int hidden) {
+  switch (hidden) {
+    case 64: return 0;
+    case 128: return 1;
+    case 256: return 2;
+    case 512: return 3;
+    case 768: return 4;
+    default: return 5;
+  }
+}
+
+// The squared activation brought back to the clipped one's range: a
+// clipped value a (0..255) becomes (a * a + 128) >> 8 (0..254).
+constexpr int squared(int a) { return (a * a + 128) >> 8; }
 
 // ---------------------------------------------------------------- portable
 
+template <int H>
 void add_rows_portable(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
                        const std::int16_t* const* sub, int sub_count) {
-  for (int i = 0; i < NNUE_HIDDEN; ++i) {
+  for (int i = 0; i < H; ++i) {
     int v = in[i];
     for (int k = 0; k < add_count; ++k) v += add[k][i];
     for (int k = 0; k < sub_count; ++k) v -= sub[k][i];
@@ -26,11 +39,20 @@ void add_rows_portable(const std::int16_t* in, std::int16_t* out, const std::int
   }
 }
 
+template <int H>
+void apply_rows_portable(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
+                         const std::int16_t* const* sub, int sub_count) {
+  add_rows_portable<H>(in, out, add, add_count, sub, sub_count);
+}
+
+template <int H, bool SQUARED>
 std::int32_t output_sum_portable(const std::int16_t* us, const std::int16_t* them, const std::int16_t* w) {
   std::int32_t sum = 0;
-  for (int i = 0; i < NNUE_HIDDEN; ++i) {
-    sum += std::clamp<int>(us[i], 0, NNUE_ACTIVATION_MAX) * w[i];
-    sum += std::clamp<int>(them[i], 0, NNUE_ACTIVATION_MAX) * w[NNUE_HIDDEN + i];
+  for (int i = 0; i < H; ++i) {
+    int a = std::clamp<int>(us[i], 0, NNUE_ACTIVATION_MAX), b = std::clamp<int>(them[i], 0, NNUE_ACTIVATION_MAX);
+    if (SQUARED) a = squared(a), b = squared(b);
+    sum += a * w[i];
+    sum += b * w[H + i];
   }
   return sum;
 }
@@ -39,10 +61,11 @@ std::int32_t output_sum_portable(const std::int16_t* us, const std::int16_t* the
 
 // ---------------------------------------------------------------- SSE4.1
 
+template <int H>
 __attribute__((target("sse4.1"))) void add_rows_sse41(const std::int16_t* in, std::int16_t* out,
                                                       const std::int16_t* const* add, int add_count,
                                                       const std::int16_t* const* sub, int sub_count) {
-  for (int i = 0; i < NNUE_HIDDEN; i += 8) {
+  for (int i = 0; i < H; i += 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
     for (int k = 0; k < add_count; ++k) v = _mm_add_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add[k] + i)));
     for (int k = 0; k < sub_count; ++k) v = _mm_sub_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub[k] + i)));
@@ -50,16 +73,42 @@ __attribute__((target("sse4.1"))) void add_rows_sse41(const std::int16_t* in, st
   }
 }
 
+template <int H>
+__attribute__((target("sse4.1"))) void apply_rows_sse41(const std::int16_t* in, std::int16_t* out,
+                                                        const std::int16_t* const* add, int add_count,
+                                                        const std::int16_t* const* sub, int sub_count) {
+  constexpr int TILE = 64;  // eight registers
+  static_assert(H % TILE == 0);
+  for (int t = 0; t < H; t += TILE) {
+    __m128i acc[TILE / 8];
+    for (int j = 0; j < TILE / 8; ++j) acc[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + t + 8 * j));
+    for (int k = 0; k < add_count; ++k) {
+      const std::int16_t* r = add[k] + t;
+      for (int j = 0; j < TILE / 8; ++j)
+        acc[j] = _mm_add_epi16(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8 * j)));
+    }
+    for (int k = 0; k < sub_count; ++k) {
+      const std::int16_t* r = sub[k] + t;
+      for (int j = 0; j < TILE / 8; ++j)
+        acc[j] = _mm_sub_epi16(acc[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8 * j)));
+    }
+    for (int j = 0; j < TILE / 8; ++j) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t + 8 * j), acc[j]);
+  }
+}
+
+template <int H, bool SQUARED>
 __attribute__((target("sse4.1"))) std::int32_t output_sum_sse41(const std::int16_t* us, const std::int16_t* them,
                                                                 const std::int16_t* w) {
-  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(NNUE_ACTIVATION_MAX);
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(NNUE_ACTIVATION_MAX), half = _mm_set1_epi16(128);
   __m128i sum = _mm_setzero_si128();
-  for (int half = 0; half < 2; ++half) {
-    const std::int16_t* a = half ? them : us;
-    const std::int16_t* wh = w + half * NNUE_HIDDEN;
-    for (int i = 0; i < NNUE_HIDDEN; i += 8) {
+  for (int side = 0; side < 2; ++side) {
+    const std::int16_t* a = side ? them : us;
+    const std::int16_t* wh = w + side * H;
+    for (int i = 0; i < H; i += 8) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
       x = _mm_min_epi16(_mm_max_epi16(x, zero), top);
+      // x * x fits 16 bits unsigned; + 128 stays below 65536.
+      if (SQUARED) x = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, x), half), 8);
       sum = _mm_add_epi32(sum, _mm_madd_epi16(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wh + i))));
     }
   }
@@ -70,10 +119,11 @@ __attribute__((target("sse4.1"))) std::int32_t output_sum_sse41(const std::int16
 
 // ---------------------------------------------------------------- AVX2
 
+template <int H>
 __attribute__((target("avx2"))) void add_rows_avx2(const std::int16_t* in, std::int16_t* out,
                                                    const std::int16_t* const* add, int add_count,
                                                    const std::int16_t* const* sub, int sub_count) {
-  for (int i = 0; i < NNUE_HIDDEN; i += 16) {
+  for (int i = 0; i < H; i += 16) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     for (int k = 0; k < add_count; ++k)
       v = _mm256_add_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add[k] + i)));
@@ -83,16 +133,42 @@ __attribute__((target("avx2"))) void add_rows_avx2(const std::int16_t* in, std::
   }
 }
 
+template <int H>
+__attribute__((target("avx2"))) void apply_rows_avx2(const std::int16_t* in, std::int16_t* out,
+                                                     const std::int16_t* const* add, int add_count,
+                                                     const std::int16_t* const* sub, int sub_count) {
+  constexpr int TILE = H < 128 ? H : 128;  // eight registers
+  static_assert(H % TILE == 0);
+  for (int t = 0; t < H; t += TILE) {
+    __m256i acc[TILE / 16];
+    for (int j = 0; j < TILE / 16; ++j) acc[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + t + 16 * j));
+    for (int k = 0; k < add_count; ++k) {
+      const std::int16_t* r = add[k] + t;
+      for (int j = 0; j < TILE / 16; ++j)
+        acc[j] = _mm256_add_epi16(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16 * j)));
+    }
+    for (int k = 0; k < sub_count; ++k) {
+      const std::int16_t* r = sub[k] + t;
+      for (int j = 0; j < TILE / 16; ++j)
+        acc[j] = _mm256_sub_epi16(acc[j], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 16 * j)));
+    }
+    for (int j = 0; j < TILE / 16; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t + 16 * j), acc[j]);
+  }
+}
+
+template <int H, bool SQUARED>
 __attribute__((target("avx2"))) std::int32_t output_sum_avx2(const std::int16_t* us, const std::int16_t* them,
                                                              const std::int16_t* w) {
-  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(NNUE_ACTIVATION_MAX);
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(NNUE_ACTIVATION_MAX),
+                half = _mm256_set1_epi16(128);
   __m256i sum = _mm256_setzero_si256();
-  for (int half = 0; half < 2; ++half) {
-    const std::int16_t* a = half ? them : us;
-    const std::int16_t* wh = w + half * NNUE_HIDDEN;
-    for (int i = 0; i < NNUE_HIDDEN; i += 16) {
+  for (int side = 0; side < 2; ++side) {
+    const std::int16_t* a = side ? them : us;
+    const std::int16_t* wh = w + side * H;
+    for (int i = 0; i < H; i += 16) {
       __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
       x = _mm256_min_epi16(_mm256_max_epi16(x, zero), top);
+      if (SQUARED) x = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, x), half), 8);
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wh + i))));
     }
   }
@@ -119,24 +195,42 @@ bool supported(NnueKernelSet set) {
 #endif
 }
 
-struct Kernels {
-  NnueKernelSet set;
-  AddRows add_rows;
-  OutputSum output_sum;
+struct Table {
+  NnueKernels k[3][WIDTH_COUNT][2];  // [set][width][activation]
 };
 
-Kernels kernels_of([[maybe_unused]] NnueKernelSet set) {
+template <int H>
+void fill_width(Table& table, int w) {
+  auto& t = table.k;
+  t[0][w][0] = {add_rows_portable<H>, apply_rows_portable<H>, output_sum_portable<H, false>};
+  t[0][w][1] = {add_rows_portable<H>, apply_rows_portable<H>, output_sum_portable<H, true>};
 #if !defined(BRUNVOLT_PORTABLE_NNUE)
-  if (set == NnueKernelSet::AVX2) return {set, add_rows_avx2, output_sum_avx2};
-  if (set == NnueKernelSet::SSE41) return {set, add_rows_sse41, output_sum_sse41};
+  t[1][w][0] = {add_rows_sse41<H>, apply_rows_sse41<H>, output_sum_sse41<H, false>};
+  t[1][w][1] = {add_rows_sse41<H>, apply_rows_sse41<H>, output_sum_sse41<H, true>};
+  t[2][w][0] = {add_rows_avx2<H>, apply_rows_avx2<H>, output_sum_avx2<H, false>};
+  t[2][w][1] = {add_rows_avx2<H>, apply_rows_avx2<H>, output_sum_avx2<H, true>};
+#else
+  for (int a = 0; a < 2; ++a) t[1][w][a] = t[2][w][a] = t[0][w][a];
 #endif
-  return {NnueKernelSet::PORTABLE, add_rows_portable, output_sum_portable};
 }
 
+const Table TABLE = [] {
+  Table t{};
+  fill_width<64>(t, 0);
+  fill_width<128>(t, 1);
+  fill_width<256>(t, 2);
+  fill_width<512>(t, 3);
+  fill_width<768>(t, 4);
+  fill_width<1024>(t, 5);
+  return t;
+}();
+
 // Chosen before main runs; changed only by tests, between searches.
-Kernels KERNELS = kernels_of(best_nnue_kernels());
+NnueKernelSet SET = best_nnue_kernels();
 
 }  // namespace
+
+static_assert(WIDTHS[WIDTH_COUNT - 1] == NNUE_MAX_HIDDEN);
 
 NnueKernelSet best_nnue_kernels() {
   for (NnueKernelSet set : {NnueKernelSet::AVX2, NnueKernelSet::SSE41})
@@ -146,21 +240,16 @@ NnueKernelSet best_nnue_kernels() {
 
 bool use_nnue_kernels(NnueKernelSet set) {
   if (!supported(set)) return false;
-  KERNELS = kernels_of(set);
+  SET = set;
   return true;
 }
 
-NnueKernelSet nnue_kernels_in_use() { return KERNELS.set; }
+NnueKernelSet nnue_kernels_in_use() { return SET; }
 
 const char* nnue_kernel_name(NnueKernelSet set) {
   return set == NnueKernelSet::AVX2 ? "AVX2" : set == NnueKernelSet::SSE41 ? "SSE4.1" : "portable";
 }
 
-void nnue_add_rows(const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
-                   const std::int16_t* const* sub, int sub_count) {
-  KERNELS.add_rows(in, out, add, add_count, sub, sub_count);
-}
-
-std::int32_t nnue_output_sum(const std::int16_t* us, const std::int16_t* them, const std::int16_t* weights) {
-  return KERNELS.output_sum(us, them, weights);
+const NnueKernels& nnue_kernels(int hidden, NnueActivation activation) {
+  return TABLE.k[int(SET)][width_index(hidden)][int(activation)];
 }
