@@ -88,7 +88,7 @@ def faults(folder):
 
 
 def elo(score):
-    return -400 * math.log10(1 / score - 1)
+    return 0.0 - 400 * math.log10(1 / score - 1)  # 0.0 first: an even score prints +0, not -0
 
 
 def summary_line(w, l, d):
