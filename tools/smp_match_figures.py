@@ -24,16 +24,16 @@ Run it with the machine to itself: 8 threads each, and nothing else running.
 """
 
 import argparse
-import math
 import os
-import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import match_chunks  # noqa: E402  (beside this script)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED = os.path.join(HERE, "..", "..", "shared")
 GAMES_PER_CHUNK = 50
-OPENINGS_IN_FILE = 300
 
 FIGURES = {
     # name: (first engine (threads, mode, tc), second engine (threads, mode, tc))
@@ -54,29 +54,12 @@ def engine_args(path, name, threads, mode, tc):
 
 def run_chunk(args, figure, index, folder):
     first, second = FIGURES[figure]
-    mode = args.mode
-    a = (first[0], first[1] or mode, first[2])
+    a = (first[0], first[1] or args.mode, first[2])
     b = second
-    pgn = os.path.join(folder, f"chunk-{index:02d}.pgn")
-    if os.path.exists(pgn):
-        os.remove(pgn)  # an unfinished chunk is played again
-    games = args.games_per_chunk
-    start = 1 + (index * games // 2) % OPENINGS_IN_FILE
-    command = [args.fastchess,
-               *engine_args(args.engine, f"A-{a[0]}t-{a[1].replace(' ', '')}", *a),
-               *engine_args(args.engine, f"B-{b[0]}t-{b[1].replace(' ', '')}", *b),
-               "-each", "proto=uci",
-               "-openings", f"file={args.openings}", "format=epd", "order=sequential", f"start={start}",
-               "-rounds", str(games // 2), "-games", "2", "-repeat", "-concurrency", "1",
-               "-pgnout", f"file={pgn}", "notation=uci"]
-    print(" ".join(f"'{c}'" if " " in c else c for c in command), flush=True)
-    with open(os.path.join(folder, f"chunk-{index:02d}.log"), "w") as log:
-        # In the chunk's folder: fastchess leaves its config.json where it runs.
-        status = subprocess.call(command, stdout=log, stderr=subprocess.STDOUT, cwd=folder,
-                                 env=dict(os.environ, BRUNVOLT_ENGINE=args.engine))
-    if status != 0:
-        sys.exit(f"fastchess failed ({status}) in {figure} chunk {index}")
-    open(os.path.join(folder, f"chunk-{index:02d}.done"), "w").close()
+    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1].replace(' ', '')}", *a),
+               engine_args(args.engine, f"B-{b[0]}t-{b[1].replace(' ', '')}", *b)]
+    match_chunks.play_chunk(args.fastchess, engines, folder, index, args.games_per_chunk, args.openings,
+                            env=dict(os.environ, BRUNVOLT_ENGINE=args.engine))
 
 
 def run_time_to_depth(args, folder):
@@ -87,44 +70,6 @@ def run_time_to_depth(args, folder):
     print(" ".join(command), flush=True)
     with open(os.path.join(folder, "time-to-depth.txt"), "w") as out:
         subprocess.check_call(command, stdout=out)
-
-
-def results(folder):
-    """Wins, losses, draws of the engine named A-... over the complete chunks."""
-    w = l = d = 0
-    for name in sorted(os.listdir(folder)):
-        if not name.endswith(".done"):
-            continue
-        pgn = os.path.join(folder, name[:-5] + ".pgn")
-        if not os.path.exists(pgn):
-            continue
-        text = open(pgn).read()
-        for game in text.split("[Event ")[1:]:
-            white = re.search(r'\[White "([^"]*)"\]', game).group(1)
-            result = re.search(r'\[Result "([^"]*)"\]', game).group(1)
-            if result == "1/2-1/2":
-                d += 1
-            elif result in ("1-0", "0-1"):
-                a_won = (result == "1-0") == white.startswith("A-")
-                w, l = (w + 1, l) if a_won else (w, l + 1)
-    return w, l, d
-
-
-def elo(score):
-    return -400 * math.log10(1 / score - 1)
-
-
-def summary_line(w, l, d):
-    n = w + l + d
-    if n == 0:
-        return "no games"
-    s = (w + d / 2) / n
-    text = f"{n} games: +{w} -{l} ={d}, score {100 * s:.1f} %"
-    if 0 < s < 1:
-        sd = math.sqrt((w * (1 - s) ** 2 + l * s ** 2 + d * (0.5 - s) ** 2) / n) / math.sqrt(n)
-        lo, hi = max(s - 1.96 * sd, 1e-6), min(s + 1.96 * sd, 1 - 1e-6)
-        text += f", {elo(s):+.0f} Elo (95 %: {elo(lo):+.0f} .. {elo(hi):+.0f})"
-    return text
 
 
 def main():
@@ -146,7 +91,7 @@ def main():
         for figure in args.rest or list(FIGURES):
             folder = os.path.join(args.out, figure)
             if os.path.isdir(folder):
-                print(f"{figure}: {summary_line(*results(folder))}")
+                print(f"{figure}: {match_chunks.folder_summary(folder)}")
         return
 
     if len(args.rest) != 2 or (args.rest[0] not in FIGURES and args.rest[0] != "time-to-depth"):
@@ -157,10 +102,7 @@ def main():
     if figure == "time-to-depth":
         run_time_to_depth(args, folder)
         return
-    for index in range(chunks):
-        if not os.path.exists(os.path.join(folder, f"chunk-{index:02d}.done")):
-            run_chunk(args, figure, index, folder)
-        print(f"{figure}: {summary_line(*results(folder))}", flush=True)
+    match_chunks.play_missing_chunks(folder, chunks, lambda index: run_chunk(args, figure, index, folder))
 
 
 if __name__ == "__main__":

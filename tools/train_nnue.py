@@ -44,6 +44,9 @@ import time
 import numpy as np
 import torch
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nnue_file import fnv1a, sealed  # noqa: E402  (beside this script)
+
 INPUTS = 768  # features per king bucket
 HIDDEN = 256
 WIDTHS = (64, 128, 256, 512, 768, 1024)  # the engine's kernels
@@ -346,14 +349,6 @@ def in_engine_range(q, shape):
     return acc_ok and bool((out <= 2**31 - 1).all())
 
 
-def fnv1a(data):
-    # The engine's file hash, a byte at a time (a few seconds for the widest files).
-    h = 0x811C9DC5
-    for byte in data:
-        h = ((h ^ byte) * 0x01000193) & 0xFFFFFFFF
-    return h
-
-
 def write_network(path, q, shape, scale=SCALE_UNIT):
     if not in_engine_range(q, shape):
         sys.exit("the quantised weights break the engine's integer bounds: no file written")
@@ -364,7 +359,7 @@ def write_network(path, q, shape, scale=SCALE_UNIT):
     body += bytes(shape.kmap.astype(np.uint8).tolist())
     body += q["w1"].tobytes() + q["b1"].tobytes() + q["w2"].tobytes() + q["b2"].tobytes()
     with open(path, "wb") as f:
-        f.write(body + struct.pack("<I", fnv1a(body)))
+        f.write(sealed(body))
 
 
 def convert_version2(old, out, scale):
