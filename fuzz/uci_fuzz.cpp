@@ -28,6 +28,11 @@
 namespace {
 
 void reset_options() {
+  // The tables are sized anew only after an input changed their options:
+  // the sizing is a task handed to a search thread, and most inputs never
+  // touch them.
+  const bool tables_as_kept = options.read_int(OPTION_THREADS) == 1 && options.read_int(OPTION_HASH) == 4 &&
+                              options.read_text(OPTION_PARALLEL_SEARCH) == PARALLEL_SPLIT_POINTS;
   options.reset_to_defaults();
   options.set_value(OPTION_THREADS, "1");
   options.set_value(OPTION_HASH, "4");
@@ -36,7 +41,7 @@ void reset_options() {
   TableSettings tables;
   tables.hash_mb = 4;
   tables.threads = 1;
-  request_table_settings(tables);
+  if (!tables_as_kept) request_table_settings(tables);
   apply_neural_options();  // each input starts with the classical evaluation and the built-in network
 }
 
@@ -100,13 +105,13 @@ std::string tame(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   build_tables_once(true);
-  reset_options();
 
   // One loop state for the process, with a fresh game for each input: its
   // evaluation caches are allocated once, as in a long session, instead of
   // for the first "eval" of every input.
   static LoopState state;
-  state.game = Game();
+  static const bool first_input_ready = (reset_options(), true);
+  (void)first_input_ready;
   state.quit = false;
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t begin = 0;
@@ -118,5 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     begin = end + 1;
   }
   run_command(state, "stop");
+  // The game and the options go back to their start here, not at the next
+  // input: what this input allocated is freed by it. An input that ends
+  // holding more memory than it started with is run again by libFuzzer's
+  // leak check, with a scan of the whole heap.
+  state.game = Game();
+  reset_options();
   return 0;
 }
