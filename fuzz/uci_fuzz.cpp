@@ -5,9 +5,10 @@
 // The harness keeps each input fast and self-contained: every "go" searches
 // depth 1 (its other words stay, so clocks, node limits, "ponder",
 // "infinite" and "searchmoves" are still read), "perft" counts at most 2
-// plies (a third, with the assertions on, took a fifth of the time), "Hash" stays at its smallest size, and the options that name files or folders are
-// never set (the network's options are reset with the others before each
-// input).
+// plies (a third, with the assertions on, took a fifth of the time), "Hash"
+// stays at its smallest size, and the options that name files or folders
+// are never set (the network's options are reset with the others after
+// each input).
 // A search may still run while the following lines are handled, as it would
 // under a GUI; the input ends with "stop", which waits for it.
 #include <algorithm>
