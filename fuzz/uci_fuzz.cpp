@@ -6,8 +6,8 @@
 // depth 1 (its other words stay, so clocks, node limits, "ponder",
 // "infinite" and "searchmoves" are still read), "perft" counts at most 2
 // plies (a third, with the assertions on, took a fifth of the time), "Hash"
-// stays at its smallest size, and the options that name files or folders
-// are never set (the network's options are reset with the others after
+// stays at its smallest size, "Threads" at two at most, and the options
+// that name files or folders are never set (the network's options are reset with the others after
 // each input).
 // A search may still run while the following lines are handled, as it would
 // under a GUI; the input ends with "stop", which waits for it.
@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,16 @@ std::string tame(const std::string& line) {
     // The smallest table, always: sizing one anew for each input was most of
     // the harness's time, and the sizing itself is tested elsewhere.
     if (name == "hash") return "setoption name Hash value 4";
+    // At most two threads: each accepted count sizes that many threads'
+    // tables, and on the one core a fuzzer runs on, dozens of them took
+    // turns at every search (two fifths of the time in a long run). Two
+    // still search in parallel, in either mode; refused counts stay.
+    if (name == "threads" && i < words.size()) {
+      const std::vector<std::string> value(words.begin() + std::ptrdiff_t(i) + 1, words.end());
+      const std::optional<EngineOption> threads = options.find(OPTION_THREADS);
+      const int n = parse_option_int(joined(value));
+      if (threads && n > 2 && n <= threads->max) return "setoption name Threads value 2";
+    }
   }
   return line;
 }
