@@ -7,8 +7,8 @@
 // "infinite" and "searchmoves" are still read), "perft" counts at most 2
 // plies (a third, with the assertions on, took a fifth of the time), "Hash"
 // stays at its smallest size, "Threads" at two at most, and the options
-// that name files or folders are never set (the network's options are reset with the others after
-// each input).
+// that name files or folders are never set (the network's options are
+// reset with the others after each input).
 // A search may still run while the following lines are handled, as it would
 // under a GUI; the input ends with "stop", which waits for it.
 #include <algorithm>
