@@ -5,15 +5,17 @@
 // The harness keeps each input fast and self-contained: every "go" searches
 // depth 1 (its other words stay, so clocks, node limits, "ponder",
 // "infinite" and "searchmoves" are still read), "perft" counts at most 2
-// plies (a third, with the assertions on, took a fifth of the time), "Hash" stays at its smallest size, and the options that name files or folders are
-// never set (the network's options are reset with the others before each
-// input).
+// plies (a third, with the assertions on, took a fifth of the time), "Hash"
+// stays at its smallest size, "Threads" at two at most, and the options
+// that name files or folders are never set (the network's options are
+// reset with the others after each input).
 // A search may still run while the following lines are handled, as it would
 // under a GUI; the input ends with "stop", which waits for it.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@
 namespace {
 
 void reset_options() {
+  // The tables are sized anew only after an input changed their options:
+  // the sizing is a task handed to a search thread, and most inputs never
+  // touch them.
+  const bool tables_as_kept = options.read_int(OPTION_THREADS) == 1 && options.read_int(OPTION_HASH) == 4 &&
+                              options.read_text(OPTION_PARALLEL_SEARCH) == PARALLEL_SPLIT_POINTS;
   options.reset_to_defaults();
   options.set_value(OPTION_THREADS, "1");
   options.set_value(OPTION_HASH, "4");
@@ -36,7 +43,7 @@ void reset_options() {
   TableSettings tables;
   tables.hash_mb = 4;
   tables.threads = 1;
-  request_table_settings(tables);
+  if (!tables_as_kept) request_table_settings(tables);
   apply_neural_options();  // each input starts with the classical evaluation and the built-in network
 }
 
@@ -92,6 +99,16 @@ std::string tame(const std::string& line) {
     // The smallest table, always: sizing one anew for each input was most of
     // the harness's time, and the sizing itself is tested elsewhere.
     if (name == "hash") return "setoption name Hash value 4";
+    // At most two threads: each accepted count sizes that many threads'
+    // tables, and on the one core a fuzzer runs on, dozens of them took
+    // turns at every search (two fifths of the time in a long run). Two
+    // still search in parallel, in either mode; refused counts stay.
+    if (name == "threads" && i < words.size()) {
+      const std::vector<std::string> value(words.begin() + std::ptrdiff_t(i) + 1, words.end());
+      const std::optional<EngineOption> threads = options.find(OPTION_THREADS);
+      const int n = parse_option_int(joined(value));
+      if (threads && n > 2 && n <= threads->max) return "setoption name Threads value 2";
+    }
   }
   return line;
 }
@@ -100,13 +117,13 @@ std::string tame(const std::string& line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   build_tables_once(true);
-  reset_options();
 
   // One loop state for the process, with a fresh game for each input: its
   // evaluation caches are allocated once, as in a long session, instead of
   // for the first "eval" of every input.
   static LoopState state;
-  state.game = Game();
+  static const bool first_input_ready = (reset_options(), true);
+  (void)first_input_ready;
   state.quit = false;
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t begin = 0;
@@ -118,5 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     begin = end + 1;
   }
   run_command(state, "stop");
+  // The game and the options go back to their start here, not at the next
+  // input: what this input allocated is freed by it. An input that ends
+  // holding more memory than it started with is run again by libFuzzer's
+  // leak check, with a scan of the whole heap.
+  state.game = Game();
+  reset_options();
   return 0;
 }

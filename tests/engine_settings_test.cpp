@@ -132,6 +132,7 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
   EXPECT_FALSE(taken.log_settings().enabled);
 
   options.reset_to_defaults();
+  EXPECT_EQ(all_fields(engine_settings()), all_fields(read_engine_settings(options)));
   request_table_options();
 }
 

@@ -60,6 +60,15 @@ TEST_F(Evaluate, SpecialisedEndgameValueIsReturnedUnchangedWithZeroMargin) {
   EXPECT_EQ(margin, 0);
 }
 
+TEST_F(Evaluate, AHeapOfPiecesAgainstABareKingStaysBelowTheProvenScores) {
+  // Three queens, two rooks, four bishops and two knights: the material and
+  // the sure-win bonus add up past the mate value.
+  set("6k1/8/5Q2/5BBQ/Q7/RRBBNN2/K7/8 w - - 0 1");
+  EXPECT_EQ(eval(), VALUE_TB_WIN_IN_MAX_PLY - 1);
+  set("6k1/8/5Q2/5BBQ/Q7/RRBBNN2/K7/8 b - - 0 1");
+  EXPECT_EQ(eval(), -(VALUE_TB_WIN_IN_MAX_PLY - 1));
+}
+
 TEST_F(Evaluate, KnightOutpostBonusDependsOnSupportAndEnemyMinors) {
   struct Case {
     const char* fen;

@@ -142,7 +142,9 @@ void Position::set_state_from_scratch() {
 // ---------------------------------------------------------------- invariants
 
 bool Position::is_ok() const {
-  // Placement: mailbox, bitboards and lists agree.
+  // Placement: mailbox, bitboards and lists agree. It runs at every move
+  // made and unmade in the checked builds, so it walks the pieces rather
+  // than every square and every slot of every list.
   Bitboard by_kind = 0;
   for (PieceType pt = PAWN; pt <= KING; ++pt) {
     if (pieces_by_kind[pt] & by_kind) return false;
@@ -151,23 +153,25 @@ bool Position::is_ok() const {
   if (by_kind != occupied || (pieces_by_color[WHITE] & pieces_by_color[BLACK]) ||
       (pieces_by_color[WHITE] | pieces_by_color[BLACK]) != occupied)
     return false;
-  for (Square s = SQ_A1; s <= SQ_H8; ++s) {
-    const Piece p = board[s];
-    if (p == PIECE_NONE) {
-      if (occupied & SQUARE_MASK[s]) return false;
-      continue;
-    }
-    if (kind_of(p) < PAWN || kind_of(p) > KING || !(pieces(kind_of(p), color_of(p)) & SQUARE_MASK[s]))
-      return false;
-    if (index[s] >= piece_count[p] || piece_list[p][index[s]] != s) return false;
-  }
+  // Each listed square holds its piece, in the mailbox, the piece's
+  // bitboard and the index; as many squares as the bitboard has, so the
+  // lists cover every occupied square. The slot after a list is the one a
+  // removal empties (the later ones only a clear writes): it must be free.
   for (Color c : {WHITE, BLACK})
     for (PieceType pt = PAWN; pt <= KING; ++pt) {
       const Piece p = make_piece(c, pt);
-      if (piece_count[p] != popcount(pieces(pt, c))) return false;
-      for (int i = piece_count[p]; i < 16; ++i)
-        if (piece_list[p][i] != SQ_NONE) return false;
+      const Bitboard own = pieces_by_kind[pt] & pieces_by_color[c];
+      const int n = piece_count[p];
+      if (n < 0 || n > 16 || n != popcount(own)) return false;
+      const Square* const list = piece_list[p];
+      for (int i = 0; i < n; ++i) {
+        const Square s = list[i];
+        if (s < SQ_A1 || s > SQ_H8 || board[s] != p || index[s] != i || !(own & SQUARE_MASK[s])) return false;
+      }
+      if (n < 16 && list[n] != SQ_NONE) return false;
     }
+  for (Bitboard empty = ~occupied; empty;)
+    if (board[pop_lsb(empty)] != PIECE_NONE) return false;
   if (piece_count[W_KING] != 1 || piece_count[B_KING] != 1) return false;
 
   // State: incremental values equal their from-scratch values.

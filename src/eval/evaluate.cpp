@@ -4,6 +4,7 @@
 // false) and the "eval" report (TRACE = true), so they cannot disagree.
 #include "eval/evaluate.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "board/bitboard.h"
@@ -197,7 +198,13 @@ Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin,
 template Value evaluate_generic<false>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
 template Value evaluate_generic<true>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
 
+// Below every proven score (tablebase results and mates): a bare king
+// against a heap of pieces scored past the mate value (the sure-win bonus on
+// top of the material), which the search printed as being mated and which
+// failed every full window of a root line.
 Value evaluate_position(const Position& pos, ThreadTables& tables, Value& margin) {
-  if (neural_evaluation_on()) return evaluate_neural(pos, tables, margin);
-  return evaluate_generic<false>(pos, tables, margin, nullptr);
+  constexpr Value LIMIT = VALUE_TB_WIN_IN_MAX_PLY - 1;
+  const Value v = neural_evaluation_on() ? evaluate_neural(pos, tables, margin)
+                                         : evaluate_generic<false>(pos, tables, margin, nullptr);
+  return std::clamp(v, -LIMIT, LIMIT);
 }

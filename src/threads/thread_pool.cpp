@@ -25,12 +25,17 @@ void main_thread_loop(SearchThread& self) {
       std::unique_lock<std::mutex> lock(self.wake_lock);
       self.sleep_requested = true;
       self.busy = false;
+      // Told once the lock is let go: a waiter woken under it would only
+      // block on it again, a hand-off that cost two context switches per
+      // search. A "go" in between is seen by the loop's test.
+      lock.unlock();
+      thread_pool.main_asleep_cond.notify_all();
+      lock.lock();
       while (self.sleep_requested && !self.exit_requested) {
         if (self.task) {
           run_posted_task(self, lock);
           continue;
         }
-        thread_pool.main_asleep_cond.notify_all();
         self.wake_cond.wait(lock);
       }
       self.busy = true;
@@ -191,10 +196,14 @@ void hand_over_search(const std::function<void()>& prepare, bool asynchronous) {
   prepare();
   signals.clear();
   main.sleep_requested = false;
+  // Woken after the unlock, so it does not wake only to wait for the lock.
+  lock.unlock();
   main.wake_cond.notify_all();
 
-  if (!asynchronous)
+  if (!asynchronous) {
+    lock.lock();
     while (!main.sleep_requested) thread_pool.main_asleep_cond.wait(lock);
+  }
 }
 
 void wait_until_main_asleep() {

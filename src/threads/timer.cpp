@@ -27,10 +27,14 @@ std::uint64_t nodes_of_active_threads() {
   return sum;
 }
 
+// The timer is woken after the unlock (it reads the period under the lock
+// at the top of its loop, so a wake-up it misses changes nothing).
 void set_timer_period(int ms) {
   SearchThread& timer = thread_pool.threads[TIMER_SLOT];
-  std::lock_guard<std::mutex> guard(timer.wake_lock);
-  timer.timer_period = ms;
+  {
+    std::lock_guard<std::mutex> guard(timer.wake_lock);
+    timer.timer_period = ms;
+  }
   timer.wake_cond.notify_all();
 }
 

@@ -1,5 +1,7 @@
 #include "uci/engine_settings.h"
 
+#include <cstdint>
+
 #include "threads/table_settings.h"
 #include "uci/options.h"
 
@@ -53,7 +55,19 @@ SearchSettings read_engine_settings(const OptionTable& table) {
   return s;
 }
 
-SearchSettings engine_settings() { return read_engine_settings(options); }
+// Every "go" asks for the settings; reading some thirty options each time
+// showed in the profile of short searches, so the record is kept until an
+// option changes.
+SearchSettings engine_settings() {
+  thread_local std::uint64_t read_at = ~std::uint64_t(0);
+  thread_local SearchSettings kept;
+  const std::uint64_t changes = options.changes();
+  if (changes != read_at) {
+    kept = read_engine_settings(options);
+    read_at = changes;
+  }
+  return kept;
+}
 
 void request_table_options() {
   const TableSettings s = engine_settings().tables;

@@ -145,6 +145,7 @@ void OptionTable::add(const std::string& name, EngineOption option) {
   // A repeated name replaces the option but keeps its listing place.
   option.idx = it == entries.end() ? entries.size() : it->second.idx;
   entries.insert_or_assign(name, std::move(option));
+  ++change_count;
 }
 
 bool OptionTable::contains(std::string_view name) const {
@@ -169,6 +170,7 @@ bool OptionTable::set_value(std::string_view name, const std::string& text) {
   const auto it = entries.find(name);
   if (it == entries.end()) return false;
   it->second.set_value(text);
+  ++change_count;
   return true;
 }
 
@@ -207,6 +209,12 @@ std::string OptionTable::uci_listing() const {
 void OptionTable::reset_to_defaults() {
   std::lock_guard<std::mutex> guard(lock);
   for (auto& entry : entries) entry.second.current_value = entry.second.default_value;
+  ++change_count;
+}
+
+std::uint64_t OptionTable::changes() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return change_count;
 }
 
 // ---------------------------------------------------------------- global

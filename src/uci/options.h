@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -129,8 +130,13 @@ class OptionTable {
   // Every option back to its default.
   void reset_to_defaults();
 
+  // Grows at every added option, offered value and reset, so a reader may
+  // keep what it derived from the values until the count moves.
+  std::uint64_t changes() const;
+
  private:
   mutable std::mutex lock;
+  std::uint64_t change_count = 0;
   std::map<std::string, EngineOption, CaseInsensitiveLess> entries;
 };
 
