@@ -77,18 +77,6 @@ def bench_nodes(engine, evaluation):
     return int(found[-1]) if run.returncode == 0 and found else None
 
 
-def read_network(path):
-    """The bytes of an intact version 3 file, or exits with the reason."""
-    try:
-        data = open(path, "rb").read()
-    except OSError as e:
-        sys.exit(f"{path}: {e.strerror}")
-    fault = nnue_file.version3_fault(data)
-    if fault:
-        sys.exit(f"{path}: {fault}")
-    return data
-
-
 def brunvolt_side(engine, name, tc, network):
     side = ["-engine", f"cmd={engine}", f"name={name}", f"tc={tc}", "option.Threads=1", "option.Hash=64",
             "option.OwnBook=false", "option.Use Neural Evaluation=true"]
@@ -115,7 +103,7 @@ def plan(args, match):
         if source == BUILTIN:
             networks[label] = BUILTIN
             return ""
-        nets[f"{label}.nnue"] = read_network(source)
+        nets[f"{label}.nnue"] = nnue_file.read_intact(source)
         networks[label] = hashlib.sha256(nets[f"{label}.nnue"]).hexdigest()
         return os.path.join(nets_dir, f"{label}.nnue")
 
@@ -133,7 +121,7 @@ def plan(args, match):
             source = os.path.join(HERE, "..", "net", "brunvolt.nnue")
             if bench_nodes(args.engine, "neural") != bench_nodes(args.engine, source):
                 sys.exit(f"{source} is not {args.engine}'s built-in network: give the network file")
-        data = read_network(source)
+        data = nnue_file.read_intact(source)
         networks["net"] = hashlib.sha256(data).hexdigest()
         recipe["scales"] = args.scales
         for scale in [REFERENCE_SCALE] + args.scales:

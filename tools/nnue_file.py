@@ -2,6 +2,7 @@
 header's layout, its size for a shape and its FNV-1a seal. Plain Python,
 so tools that only rewrite a header need neither NumPy nor PyTorch."""
 import struct
+import sys
 
 MAGIC = b"BVNN"
 VERSION = 3
@@ -43,6 +44,18 @@ def version3_fault(data):
     if fnv1a(data[:-4]) != struct.unpack_from("<I", data, len(data) - 4)[0]:
         return "checksum mismatch (damaged)"
     return None
+
+
+def read_intact(path):
+    """The bytes of an intact version 3 file, or exits with the reason."""
+    try:
+        data = open(path, "rb").read()
+    except OSError as e:
+        sys.exit(f"{path}: {e.strerror}")
+    fault = version3_fault(data)
+    if fault:
+        sys.exit(f"{path}: {fault}")
+    return data
 
 
 def scale_of(data):

@@ -18,14 +18,7 @@ def rescaled(path, scale):
     """The file's bytes at `scale`, or exits with the reason."""
     if not 1 <= scale <= nnue_file.MAX_SCALE:
         sys.exit(f"scale {scale}: from 1 to {nnue_file.MAX_SCALE} per mille")
-    try:
-        data = open(path, "rb").read()
-    except OSError as e:
-        sys.exit(f"{path}: {e.strerror}")
-    fault = nnue_file.version3_fault(data)
-    if fault:
-        sys.exit(f"{path}: {fault}")
-    return nnue_file.with_scale(data, scale)
+    return nnue_file.with_scale(nnue_file.read_intact(path), scale)
 
 
 def write_rescaled(source, out, scale):

@@ -87,19 +87,19 @@ NAMED_MAPS = {
 }
 
 
-def king_map(spec):
+def king_map(text):
     """The 64-entry map (by square a1..h8) of a named map or a comma list of
     32 (files a-d by rank, mirrored onto e-h) or 64 bucket numbers."""
-    values = NAMED_MAPS.get(spec)
+    values = NAMED_MAPS.get(text)
     if values is None:
         try:
-            values = [int(x) for x in spec.split(",")]
+            values = [int(x) for x in text.split(",")]
         except ValueError:
-            sys.exit(f"--buckets {spec}: a name ({', '.join(NAMED_MAPS)}) or a list of 32 or 64 numbers")
+            sys.exit(f"--buckets {text}: a name ({', '.join(NAMED_MAPS)}) or a list of 32 or 64 numbers")
     if len(values) == 32:
         values = [values[(sq // 8) * 4 + min(sq % 8, 7 - sq % 8)] for sq in range(64)]
     if len(values) != 64 or min(values) < 0 or max(values) > 31:
-        sys.exit(f"--buckets {spec}: 32 or 64 numbers from 0 to 31")
+        sys.exit(f"--buckets {text}: 32 or 64 numbers from 0 to 31")
     return np.array(values, dtype=np.int64)
 
 
