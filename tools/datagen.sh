@@ -64,7 +64,8 @@ if [[ $tables ]]; then
     awk '{ s = $0; gsub(/v|\.rtbw/, "", s); if (length(s) <= 4) print }' | sort | xargs -r sha256sum | sha256sum | cut -c1-64)
 fi
 commit=$(git -C "$repo" rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
-git -C "$repo" diff --quiet HEAD 2>/dev/null || commit="$commit-dirty"
+# The manifest this script appends to is not a change to what makes the data.
+git -C "$repo" diff --quiet HEAD -- . ':!net/data-manifest.tsv' 2>/dev/null || commit="$commit-dirty"
 # What the seeds' files are made of, by content rather than path (a new
 # work tree or machine has other paths): a resumed run must use the same.
 recipe="games=$games nodes=$nodes openings=$(sha "$openings") network=$network tables=$tables_hash commit=$commit"
