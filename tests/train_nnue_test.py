@@ -20,7 +20,7 @@ import tempfile
 
 try:
     import numpy as np
-    import torch  # noqa: F401  (the trainer's dependency)
+    import torch
 except ImportError:
     print("numpy or torch missing: skipped")
     sys.exit(77)
@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 module_info = importlib.util.spec_from_file_location("train_nnue", os.path.join(HERE, "..", "tools", "train_nnue.py"))
 train_nnue = importlib.util.module_from_spec(module_info)
 module_info.loader.exec_module(train_nnue)
+import nnue_file  # noqa: E402  (the trainer put tools/ on the path)
 
 failures = []
 
@@ -131,6 +132,31 @@ def main():
         with open(net, "rb") as f:
             header = f.read(36)
         check(header[4:36] == struct.pack("<8I", 3, 768, 4, 1, 64, 1, 8, 2000), "the file's header")
+
+        # tools/network_loss.py reads the file back into the trainer's network:
+        # at scale 1000 its loss on the data is the last checkpoint's, rounded
+        # as in the last (quantised) epoch.
+        state = torch.load(ckpt)
+        s = state["shape"]
+        trained = train_nnue.Network(train_nnue.Shape(s["hidden"], s["map"], s["mirror"], s["activation"]))
+        trained.load_state_dict(state["net"])
+        trained.quantised = True
+        prepared = train_nnue.prepare(rec)
+        with torch.no_grad():
+            expected = float(train_nnue.loss_of(trained, train_nnue.batch_of(
+                prepared, np.arange(len(rec)), trained.shape), 400.0, 0.75))
+        unit = os.path.join(tmp, "unit.nnue")
+        with open(net, "rb") as f, open(unit, "wb") as g:
+            g.write(nnue_file.with_scale(f.read(), 1000))
+        tool = os.path.join(HERE, "..", "tools", "network_loss.py")
+        out = subprocess.run(["/usr/bin/python3", tool, data, unit, net], capture_output=True, text=True,
+                             timeout=600)
+        lines = out.stdout.splitlines()
+        check(out.returncode == 0 and len(lines) == 3, "network_loss.py: " + out.stdout + out.stderr)
+        if len(lines) == 3:
+            at_unit, at_double = float(lines[1].split()[0]), float(lines[2].split()[0])
+            check(abs(at_unit - expected) < 2e-6, f"network_loss.py {at_unit} against the trainer's {expected:.6f}")
+            check(abs(at_double - expected) > 1e-4, "the file's scale of 2000 changes the loss")
 
         # The reference's first three positions (full armies): there the
         # engine's value is the network's, not changed by a specialised

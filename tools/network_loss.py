@@ -9,7 +9,8 @@ networks trained on); each NET an intact version 3 file. For each network
 it prints the loss the trainer prints as "validation" (the mean squared
 error against the blend of score and result, with the trainer's --k and
 --lam), computed with the weights as the file stores them, that is as the
-engine evaluates up to its final rounding, and the log-loss of the output
+engine evaluates up to its final rounding and times the file's output
+scale (at 1000 it is the trainer's figure), and the log-loss of the output
 against the game's result alone. Needs the trainer's NumPy and PyTorch.
 """
 import argparse
