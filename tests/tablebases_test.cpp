@@ -261,8 +261,10 @@ TEST(TablebaseFolders, TablesSwitchedOffSearchExactlyAsWithout) {
     std::vector<std::string> s;
     for (const std::string& l : lines) {
       if (l == "info string Found 35 tablebases in " + TABLES) continue;  // the tables before "<empty>"
-      // A slow build's search past 2 s names its root moves; they depend on the clock.
+      // A slow build's search past 2 s names its root moves and reports its
+      // window's fails; both depend on the clock, not on the tables.
       if (l.find(" currmove ") != std::string::npos) continue;
+      if (l.find(" lowerbound ") != std::string::npos || l.find(" upperbound ") != std::string::npos) continue;
       EXPECT_EQ(l.find("tbhits"), std::string::npos) << l;
       if (l.rfind("info depth", 0) == 0 && l.find(" nodes ") != std::string::npos)
         s.push_back(value_after(l, "depth") + " " + value_after(l, "nodes") + l.substr(l.find(" pv ")));
