@@ -18,14 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "tools", "set_network_scale.py")
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import nnue_file  # noqa: E402
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
+from script_checks import check, failures  # noqa: E402  (beside this script)
 
 
 def rescale(source, out, scale):

@@ -30,14 +30,7 @@ module_info = importlib.util.spec_from_file_location("train_nnue", os.path.join(
 train_nnue = importlib.util.module_from_spec(module_info)
 module_info.loader.exec_module(train_nnue)
 import nnue_file  # noqa: E402  (the trainer put tools/ on the path)
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAILED:", what, flush=True)
+from script_checks import check, failures  # noqa: E402  (beside this script)
 
 
 def plain_features(r):
