@@ -126,6 +126,20 @@ def main():
             header = f.read(36)
         check(header[4:36] == struct.pack("<8I", 3, 768, 4, 1, 64, 1, 8, 2000), "the file's header")
 
+        # The checkpoint alone, without data, gives the same file and reference.
+        exported, exported_ref = os.path.join(tmp, "exported.nnue"), os.path.join(tmp, "exported.txt")
+        exp = subprocess.run(["/usr/bin/python3", script, "--export", "--checkpoint", ckpt, "--out", exported,
+                              "--reference", exported_ref, "--scale", "2000", "--qat-epochs", "1"],
+                             capture_output=True, text=True, timeout=600)
+        check(exp.returncode == 0 and "network of epoch 3" in exp.stdout, "export: " + exp.stdout + exp.stderr)
+        if exp.returncode == 0:
+            check(open(exported, "rb").read() == open(net, "rb").read(), "the exported file is the trained one")
+            check(open(exported_ref).read() == open(ref).read(), "the exported reference is the trained one")
+        missing = subprocess.run(["/usr/bin/python3", script, "--export", "--checkpoint", os.path.join(tmp, "none"),
+                                  "--out", exported], capture_output=True, text=True, timeout=600)
+        check(missing.returncode != 0 and "--checkpoint" in missing.stderr, "export without a checkpoint: "
+              + missing.stderr)
+
         # tools/network_loss.py reads the file back into the trainer's network:
         # at scale 1000 its loss on the data is the last checkpoint's, rounded
         # as in the last (quantised) epoch.

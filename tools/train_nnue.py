@@ -399,6 +399,9 @@ def main():
     ap.add_argument("--convert", metavar="OLD", help="rewrite this version 2 file as version 3 (no training)")
     ap.add_argument("--reference", help="FENs with the float outputs, for the C++ test")
     ap.add_argument("--checkpoint", help="float weights, saved after each epoch and resumed from")
+    ap.add_argument("--export", action="store_true",
+                    help="only write --out (and --reference) from --checkpoint's last saved epoch; --qat-epochs 0 "
+                         "if that epoch was not quantisation-aware")
     ap.add_argument("--epochs", type=int, default=12)
     ap.add_argument("--batch", type=int, default=16384)
     ap.add_argument("--lr", type=float, default=1e-3)
@@ -428,6 +431,9 @@ def main():
     if args.convert:
         convert_version2(args.convert, args.out, args.scale)
         print(f"wrote {args.out}", flush=True)
+        return
+    if args.export:
+        export(args)
         return
     if not args.data:
         sys.exit("no data files")
@@ -467,8 +473,7 @@ def main():
     first_epoch = 0
     if args.checkpoint and os.path.exists(args.checkpoint):
         state = torch.load(args.checkpoint)
-        theirs = state.get("shape", {"hidden": state.get("hidden", HIDDEN), "map": [0] * 64, "mirror": False,
-                                     "activation": "crelu"})
+        theirs = checkpoint_shape(state)
         if theirs != shape.as_dict():
             sys.exit(f"{args.checkpoint} is of another network shape ({theirs['hidden']} wide, "
                      f"{max(theirs['map']) + 1} buckets, mirror {theirs['mirror']}, {theirs['activation']})")
@@ -513,6 +518,11 @@ def main():
                        args.checkpoint + ".part")
             os.replace(args.checkpoint + ".part", args.checkpoint)
 
+    write_outputs(net, shape, args)
+
+
+def write_outputs(net, shape, args):
+    """The network file and, if asked, the reference outputs of the float network."""
     net.quantised = args.qat_epochs > 0  # the reference outputs as trained (also after a resume)
     write_network(args.out, quantise(net), shape, args.scale)
     print(f"wrote {args.out}", flush=True)
@@ -521,6 +531,27 @@ def main():
             for fen in REFERENCE_FENS:
                 f.write(f"{float_eval(net, fen, args.scale):.3f} {fen}\n")
         print(f"wrote {args.reference}", flush=True)
+
+
+def checkpoint_shape(state):
+    """The shape a checkpoint was saved with (those of version 2 networks had none)."""
+    return state.get("shape", {"hidden": state.get("hidden", HIDDEN), "map": [0] * 64, "mirror": False,
+                               "activation": "crelu"})
+
+
+def export(args):
+    """The network of the checkpoint's last saved epoch, without data or training: a
+    network taken part way through a schedule (the generators are such networks)."""
+    if not args.checkpoint or not os.path.exists(args.checkpoint):
+        sys.exit("--export needs the --checkpoint file")
+    state = torch.load(args.checkpoint)
+    s = checkpoint_shape(state)
+    shape = Shape(s["hidden"], s["map"], s["mirror"], s["activation"])
+    net = Network(shape)
+    net.load_state_dict(state["net"])
+    print(f"network of epoch {state['epoch'] + 1}: {shape.buckets} king buckets{' mirrored' if shape.mirror else ''}, "
+          f"{shape.hidden} wide, {shape.activation}", flush=True)
+    write_outputs(net, shape, args)
 
 
 if __name__ == "__main__":
