@@ -7,6 +7,7 @@
 // squared activation) made here, within the loader's bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -169,12 +170,12 @@ TEST_F(Nnue, BuiltInNetworkIsTheCommittedFile) {
   ASSERT_TRUE(read_network(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), net, reason))
       << reason;
   EXPECT_TRUE(net == builtin_network());
-  // The version 2 network as it was: one bucket, no mirroring, 256 wide,
-  // clipped, as trained; its file as this test writes one.
-  EXPECT_EQ(net.king_buckets, 1);
-  EXPECT_FALSE(net.mirrored);
-  EXPECT_EQ(net.hidden, 256);
-  EXPECT_EQ(net.activation, NnueActivation::CLIPPED_RELU);
+  // Four king buckets, mirrored, 512 wide, squared, as trained; its file as
+  // this test writes one.
+  EXPECT_EQ(net.king_buckets, 4);
+  EXPECT_TRUE(net.mirrored);
+  EXPECT_EQ(net.hidden, 512);
+  EXPECT_EQ(net.activation, NnueActivation::SQUARED_CLIPPED_RELU);
   EXPECT_EQ(net.scale, 1000);
   EXPECT_EQ(file_of(net), bytes);
 }
@@ -425,8 +426,12 @@ TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
   const auto size_reason = [&](std::size_t got, std::size_t expected) {
     return "size " + std::to_string(got) + " bytes, expected " + std::to_string(expected);
   };
-  // Another bucket count and width than the built-in's, in its header.
-  const int other_buckets = built_in.king_buckets == 2 ? 3 : 2, other_width = built_in.hidden == 512 ? 256 : 512;
+  // Another bucket count and width than the built-in's, in its header: more
+  // buckets, so that its map stays valid and the size is what is wrong.
+  ASSERT_LT(built_in.king_buckets, 32);
+  const int other_buckets = built_in.king_buckets + 1, other_width = built_in.hidden == 512 ? 256 : 512;
+  // A file is read to at most one byte past the size its header gives.
+  const auto promised = [&](std::size_t expected) { return size_reason(std::min(size, expected + 1), expected); };
   std::string bad_magic = good, bad_byte = good, bad_map = good;
   bad_magic[0] = 'X';
   bad_byte[5000] ^= 1;
@@ -459,8 +464,8 @@ TEST_F(Nnue, BadNetworkFilesAreRefusedAndTheNetworkInUseStays) {
       {bad_map, "bad king bucket map"},
       {file_of(asymmetric), "bad king bucket map"},
       // A header that promises other sizes than the bytes that follow.
-      {with_field(good, 12, other_buckets), size_reason(size, nnue_file_bytes(other_buckets, built_in.hidden))},
-      {with_field(good, 20, other_width), size_reason(size, nnue_file_bytes(built_in.king_buckets, other_width))},
+      {with_field(good, 12, other_buckets), promised(nnue_file_bytes(other_buckets, built_in.hidden))},
+      {with_field(good, 20, other_width), promised(nnue_file_bytes(built_in.king_buckets, other_width))},
       {bad_byte, "checksum mismatch (damaged file)"},
   };
 

@@ -183,16 +183,20 @@ def main():
             # hundredths of a pawn (about one unit) part them.
             check(abs(v - x) <= 2.5, f"engine {v:.1f} against trainer {x:.1f} at {fen}")
             print(f"engine {v:.1f} trainer {x:.1f}")
-        # The committed network as a version 2 file converts back to itself.
-        committed = os.path.join(HERE, "..", "net", "brunvolt.nnue")
-        v3 = open(committed, "rb").read()
+        # A network of the version 2 shape (one bucket, clipped ReLU), written as
+        # a version 2 file, converts back to itself.
+        plain_shape = train_nnue.Shape(256)
+        torch.manual_seed(5)
+        plain_file = os.path.join(tmp, "plain.nnue")
+        train_nnue.write_network(plain_file, train_nnue.quantise(train_nnue.Network(plain_shape)), plain_shape)
+        v3 = open(plain_file, "rb").read()
         body = b"BVNN" + struct.pack("<4I", 2, 768, 256, 8) + v3[100:-4]
         old, new = os.path.join(tmp, "v2.nnue"), os.path.join(tmp, "v3.nnue")
         with open(old, "wb") as f:
             f.write(body + struct.pack("<I", train_nnue.fnv1a(body)))
         subprocess.run(["/usr/bin/python3", script, "--convert", old, "--out", new], check=True, capture_output=True,
                        timeout=600)
-        check(open(new, "rb").read() == v3, "a version 2 file converts to the committed version 3 one")
+        check(open(new, "rb").read() == v3, "a version 2 file converts to the version 3 one it came from")
     if failures:
         sys.exit(1)
     print("trainer test passed")
