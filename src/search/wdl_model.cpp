@@ -8,7 +8,7 @@
 // tools/fit_wdl.py's last line for each evaluation's games: 6000 games of
 // each at 20000 nodes a move (see the README).
 const WdlFit CLASSICAL_WDL_FIT = {{776.984, -1620.583, 1561.123, -498.204}, {112.242, 157.999, -207.365, 117.874}};
-const WdlFit NEURAL_WDL_FIT = {{753.293, -1304.287, 1171.415, -380.603}, {132.783, 69.478, 4.724, -10.626}};
+const WdlFit NEURAL_WDL_FIT = {{699.543, -979.394, 779.000, -242.181}, {154.384, -101.475, 227.746, -103.690}};
 
 namespace {
 
