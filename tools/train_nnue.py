@@ -118,6 +118,9 @@ class Shape:
         if self.mirror and (self.kmap != self.kmap.reshape(8, 8)[:, ::-1].reshape(64)).any():
             sys.exit("--king-mirror needs a map that is the same from either side")
 
+    def describe(self):
+        return f"{self.buckets} king buckets{' mirrored' if self.mirror else ''}, {self.hidden} wide, {self.activation}"
+
     def as_dict(self):
         return {"hidden": self.hidden, "map": self.kmap.tolist(), "mirror": self.mirror,
                 "activation": self.activation}
@@ -438,8 +441,7 @@ def main():
     if not args.data:
         sys.exit("no data files")
     shape = Shape(args.hidden, king_map(args.buckets), args.king_mirror, args.activation)
-    print(f"network: {shape.buckets} king buckets{' mirrored' if shape.mirror else ''}, {shape.hidden} wide, "
-          f"{shape.activation}", flush=True)
+    print(f"network: {shape.describe()}", flush=True)
 
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
@@ -549,8 +551,7 @@ def export(args):
     shape = Shape(s["hidden"], s["map"], s["mirror"], s["activation"])
     net = Network(shape)
     net.load_state_dict(state["net"])
-    print(f"network of epoch {state['epoch'] + 1}: {shape.buckets} king buckets{' mirrored' if shape.mirror else ''}, "
-          f"{shape.hidden} wide, {shape.activation}", flush=True)
+    print(f"network of epoch {state['epoch'] + 1}: {shape.describe()}", flush=True)
     write_outputs(net, shape, args)
 
 
