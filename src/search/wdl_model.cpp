@@ -8,7 +8,7 @@
 // tools/fit_wdl.py's last line for each evaluation's games: 6000 games of
 // each at 20000 nodes a move (see the README).
 const WdlFit CLASSICAL_WDL_FIT = {{776.984, -1620.583, 1561.123, -498.204}, {112.242, 157.999, -207.365, 117.874}};
-const WdlFit NEURAL_WDL_FIT = {{699.543, -979.394, 779.000, -242.181}, {154.384, -101.475, 227.746, -103.690}};
+const WdlFit NEURAL_WDL_FIT = {{667.140, -958.272, 793.054, -249.320}, {135.650, -26.803, 126.648, -54.572}};
 
 namespace {
 
