@@ -8,6 +8,9 @@ Figures (one game at a time, 64 MB each, no book, openings from
   shared-8v1     8 threads Shared Table against 1 thread, 5+0.05
   speed-up       8 threads of MODE (--mode, default Shared Table) at 5+0.05
                  against 1 thread at 25+0.25 (5 x the time)
+  ethereal-8v1   Debian's Ethereal (/usr/games/ethereal-chess), 8 threads
+                 against its own 1 thread, 5+0.05: the yardstick of split-8v1
+                 and shared-8v1, measured the same way
   time-to-depth  tools/smp_time_to_depth.py at 1/2/4/8/15 threads, both modes
 
 Each chunk's PGN is OUT/FIGURE/chunk-NN.pgn, complete once chunk-NN.done
@@ -18,7 +21,7 @@ difference with a 95 % error bar.
 
 Usage: tools/smp_match_figures.py run FIGURE CHUNKS [--out DIR] [--engine PATH]
          [--mode "Shared Table"] [--fastchess PATH] [--openings FILE]
-         [--games-per-chunk 50]
+         [--games-per-chunk 50] [--ethereal PATH]
        tools/smp_match_figures.py summary [--out DIR] [FIGURE ...]
 Run it with the machine to itself: 8 threads each, and nothing else running.
 """
@@ -41,10 +44,16 @@ FIGURES = {
     "split-8v1": ((8, "Split Points", "5+0.05"), (1, "Split Points", "5+0.05")),
     "shared-8v1": ((8, "Shared Table", "5+0.05"), (1, "Split Points", "5+0.05")),
     "speed-up": ((8, None, "5+0.05"), (1, "Split Points", "25+0.25")),
+    "ethereal-8v1": ((8, "Ethereal", "5+0.05"), (1, "Ethereal", "5+0.05")),
 }
 
 
-def engine_args(path, name, threads, mode, tc):
+def engine_args(path, name, threads, mode, tc, ethereal=None):
+    if mode == "Ethereal":
+        # Its move overhead as in the other matches against it, so that it
+        # does not lose on time.
+        return ["-engine", f"cmd={ethereal}", f"name={name}", f"tc={tc}", f"option.Threads={threads}",
+                "option.Hash=64", "option.MoveOverhead=10"]
     # fastchess splits a combo's values at blanks and will not send "Shared
     # Table": that side runs through the wrapper that sets it first.
     command = os.path.join(HERE, "shared_table_engine.sh") if mode == "Shared Table" else path
@@ -56,8 +65,8 @@ def run_chunk(args, figure, index, folder):
     first, second = FIGURES[figure]
     a = (first[0], first[1] or args.mode, first[2])
     b = second
-    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1].replace(' ', '')}", *a),
-               engine_args(args.engine, f"B-{b[0]}t-{b[1].replace(' ', '')}", *b)]
+    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1].replace(' ', '')}", *a, ethereal=args.ethereal),
+               engine_args(args.engine, f"B-{b[0]}t-{b[1].replace(' ', '')}", *b, ethereal=args.ethereal)]
     match_chunks.play_chunk(args.fastchess, engines, folder, index, args.games_per_chunk, args.openings,
                             env=dict(os.environ, BRUNVOLT_ENGINE=args.engine))
 
@@ -81,6 +90,7 @@ def main():
     parser.add_argument("--engine", default=os.path.join(HERE, "..", "build", "release", "brunvolt"))
     parser.add_argument("--mode", default="Shared Table")
     parser.add_argument("--fastchess", default=os.path.join(SHARED, "tools", "fastchess"))
+    parser.add_argument("--ethereal", default="/usr/games/ethereal-chess")
     parser.add_argument("--openings", default=os.path.join(SHARED, "openings", "openings-8ply.epd"))
     args = parser.parse_args()
     args.engine = os.path.abspath(args.engine)
