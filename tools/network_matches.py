@@ -85,8 +85,8 @@ def brunvolt_side(engine, name, tc, network):
     return side
 
 
-def ethereal_side(ethereal, name, tc):
-    return ["-engine", f"cmd={ethereal}", f"name={name}", f"tc={tc}", "option.Threads=1", "option.Hash=64",
+def ethereal_side(ethereal, name, tc, threads=1):
+    return ["-engine", f"cmd={ethereal}", f"name={name}", f"tc={tc}", f"option.Threads={threads}", "option.Hash=64",
             "option.MoveOverhead=10"]
 
 

@@ -33,6 +33,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import match_chunks  # noqa: E402  (beside this script)
+from network_matches import ethereal_side  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED = os.path.join(HERE, "..", "..", "shared")
@@ -50,10 +51,7 @@ FIGURES = {
 
 def engine_args(path, name, threads, mode, tc, ethereal=None):
     if mode == "Ethereal":
-        # Its move overhead as in the other matches against it, so that it
-        # does not lose on time.
-        return ["-engine", f"cmd={ethereal}", f"name={name}", f"tc={tc}", f"option.Threads={threads}",
-                "option.Hash=64", "option.MoveOverhead=10"]
+        return ethereal_side(ethereal, name, tc, threads)
     # fastchess splits a combo's values at blanks and will not send "Shared
     # Table": that side runs through the wrapper that sets it first.
     command = os.path.join(HERE, "shared_table_engine.sh") if mode == "Shared Table" else path
