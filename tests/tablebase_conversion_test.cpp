@@ -135,11 +135,11 @@ TEST(TablebaseRootScore, EachResultOfTheTablesPrintsAsSuch) {
     const char* rule50;
     int low, high;  // the centipawn range printed
   } const cases[] = {
-      {"8/8/8/8/8/2k5/8/KR6 w - - 0 1", "true", 14999, 15048},    // won
+      {"8/8/8/8/8/2k5/8/KR6 w - - 0 1", "true", 15000, 15048},    // won
       {"8/8/8/8/8/2k5/8/KR6 w - - 80 1", "true", 0, 0},           // cursed: drawn by the rule
-      {"8/8/8/8/8/2k5/8/KR6 w - - 80 1", "false", 14999, 15048},  // ... which is off
+      {"8/8/8/8/8/2k5/8/KR6 w - - 80 1", "false", 15000, 15048},  // ... which is off
       {"8/8/8/8/8/2k5/8/K1N5 w - - 0 1", "true", 0, 0},           // drawn
-      {"8/8/8/8/8/2k5/8/KBN5 b - - 0 1", "true", -15048, -14999},  // lost
+      {"8/8/8/8/8/2k5/8/KBN5 b - - 0 1", "true", -15048, -15000},  // lost
       {"8/8/8/8/8/2k5/8/KBN5 b - - 60 1", "true", 0, 0},          // blessed: saved by the rule
   };
   for (const Case& c : cases) {
