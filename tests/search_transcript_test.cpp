@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -489,24 +490,108 @@ TEST(SearchSession, GoDuringASearchEndsItFirstAndEachGoGetsOneBestmove) {
   EXPECT_EQ(engine.close_and_wait(10000), 0);
 }
 
+// Times are measured only where they mean something: an optimised build
+// without sanitizers.
+#if defined(NDEBUG)
+constexpr bool TIMED_BUILD = !SANITIZED_BUILD;
+#else
+constexpr bool TIMED_BUILD = false;
+#endif
+
+// Every limit ends the search: "movetime" and the clock within their time
+// (checked with a slow machine's allowance), "nodes" at N to N + 4096 nodes, plus 4096 for
+// each thread beyond the first, counted on the last line before the
+// answer, in both parallel modes. That line begins with the move played.
 TEST(SearchSession, TimeAndNodeLimitsStopTheSearch) {
-  EngineSession engine;
-  engine.send("setoption name Threads value 1");
-  for (const char* go : {"go movetime 300", "go nodes 30000", "go wtime 800 btime 800", "go wtime 50 winc 10"}) {
+  constexpr std::uint64_t ANY = ~std::uint64_t(0);
+  struct Case {
+    int threads;
+    const char* mode;
+    const char* go;
+    std::uint64_t min_nodes, max_nodes;
+    int answer_ms;  // 0: not timed
+  } const cases[] = {
+      {1, "SplitPoints", "go movetime 20", 0, ANY, 20 + 500},
+      {1, "SplitPoints", "go movetime 150", 0, ANY, 150 + 500},
+      {1, "SplitPoints", "go nodes 1000", 1000, 1000 + 4096, 0},
+      {1, "SplitPoints", "go nodes 30000", 30000, 30000 + 4096, 0},
+      {1, "SplitPoints", "go wtime 800 btime 800", 0, ANY, 800 + 500},
+      {1, "SplitPoints", "go wtime 50 winc 10", 0, ANY, 50 + 500},
+      {2, "SplitPoints", "go nodes 30000", 30000, 30000 + 2 * 4096, 0},
+      {2, "SharedTable", "go nodes 30000", 30000, 30000 + 2 * 4096, 0},
+      {4, "SharedTable", "go nodes 1000", 1000, 1000 + 4 * 4096, 0},
+      {4, "SplitPoints", "go movetime 50", 0, ANY, 50 + 500},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.go) + " at " + std::to_string(c.threads) + " " + c.mode;
+    EngineSession engine;
+    engine.send("setoption name Threads value " + std::to_string(c.threads));
+    engine.send(std::string("setoption name Parallel Search value ") + c.mode);
     engine.send("position startpos");
-    engine.send(go);
-    const auto done = engine.read_until("bestmove", 5000);
-    ASSERT_TRUE(done.has_value()) << go;
-    EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE)) << go;
-    // Even when the clock cuts an iteration short, the last line printed
-    // begins with the move played.
+    engine.send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", 120000).has_value()) << what;
+    const auto sent = std::chrono::steady_clock::now();
+    engine.send(c.go);
+    const auto done = engine.read_until("bestmove", 120000);
+    const auto answer_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(done.has_value()) << what;
+    EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE)) << what;
     std::string last_info;
     for (const std::string& line : *done)
       if (line.find(" pv ") != std::string::npos) last_info = line;
-    ASSERT_FALSE(last_info.empty()) << go;
-    EXPECT_EQ(pv_of(last_info)[0], value_after(done->back(), "bestmove")) << go;
+    ASSERT_FALSE(last_info.empty()) << what;
+    EXPECT_EQ(pv_of(last_info)[0], value_after(done->back(), "bestmove")) << what;
+    const std::uint64_t nodes = std::stoull(value_after(last_info, "nodes"));
+    EXPECT_GE(nodes, c.min_nodes) << what;
+    EXPECT_LE(nodes, c.max_nodes) << what;
+    if (TIMED_BUILD && c.answer_ms) {
+      EXPECT_LE(answer_ms, c.answer_ms) << what;
+    }
+    EXPECT_EQ(engine.close_and_wait(60000), 0) << what;
   }
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+}
+
+// The move played was searched: "stop" right after "go", and a negative
+// depth, still give depth 1 of every line. No line shows a score that no
+// search gave: a move new to the MultiPV lines, or one not reached when
+// the search stopped, once showed "mate 0" (and a lost start position).
+TEST(SearchSession, AnswersComeAfterDepthOneAndLinesShowOnlySearchedScores) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> commands;  // the last one's output is checked
+    int lines;                          // MultiPV
+  } const cases[] = {
+      {"go, then stop at once", {"go", "stop"}, 1},
+      {"go infinite, then stop at once", {"go infinite", "stop"}, 1},
+      {"go infinite, then stop at once, three lines", {"go infinite", "stop"}, 3},
+      {"a negative depth", {"go depth -3"}, 1},
+      {"three lines to depth 12", {"go depth 12"}, 3},
+  };
+  for (const Case& c : cases) {
+    EngineSession engine;
+    engine.send("setoption name Threads value 1");
+    engine.send("setoption name UCI_ShowWDL value true");
+    engine.send("setoption name MultiPV value " + std::to_string(c.lines));
+    engine.send("position startpos");
+    for (const std::string& command : c.commands) engine.send(command);
+    const auto done = engine.read_until("bestmove", 120000);
+    ASSERT_TRUE(done.has_value()) << c.what;
+    std::vector<bool> depth_one(c.lines + 1, false);
+    std::string last_info;
+    for (const std::string& line : *done) {
+      if (line.find(" pv ") == std::string::npos) continue;
+      EXPECT_EQ(line.find("mate 0"), std::string::npos) << c.what << ": " << line;
+      EXPECT_EQ(line.find("wdl 0 0 1000"), std::string::npos) << c.what << ": " << line;
+      const int multipv = std::stoi(value_after(line, "multipv"));
+      if (value_after(line, "depth") == "1" && multipv <= c.lines) depth_one[multipv] = true;
+      if (multipv == 1) last_info = line;
+    }
+    for (int i = 1; i <= c.lines; ++i) EXPECT_TRUE(depth_one[i]) << c.what << ": line " << i << " at depth 1";
+    ASSERT_FALSE(last_info.empty()) << c.what;
+    EXPECT_EQ(pv_of(last_info)[0], value_after(done->back(), "bestmove")) << c.what;
+    EXPECT_EQ(engine.close_and_wait(60000), 0) << c.what;
+  }
 }
 
 TEST(SearchSession, QuitAndEndOfInputStopARunningSearch) {

@@ -93,6 +93,7 @@ TEST_F(SharedTableSearch, EveryThreadsNodesCountAndTheNodeLimitIsMet) {
     const std::uint64_t reported = search_from_empty_table(threads, ParallelSearch::SHARED_TABLE, limits);
     EXPECT_EQ(reported, nodes_of_active_threads()) << threads;
     EXPECT_GE(reported, std::uint64_t(limits.max_nodes)) << threads;
+    EXPECT_LE(reported, std::uint64_t(limits.max_nodes) + 4096u * std::uint64_t(threads)) << threads;
     for (int i = 1; i < threads; ++i) {
       EXPECT_GT(thread_pool.threads[i].published_nodes.load(), 0u) << "helper " << i;
       EXPECT_GT(thread_pool.threads[i].completed_depth, 0) << "helper " << i;

@@ -303,45 +303,53 @@ TEST(StopRules, TheTimersTestByLimitsElapsedTimeAndRootProgress) {
   pondering.ponder = 1;
   SearchLimits movetime;
   movetime.max_time = 1000;
+  SearchLimits short_movetime;
+  short_movetime.max_time = 1;
   SearchLimits nodes;
   nodes.max_nodes = 100000;
+  SearchLimits negative_nodes;
+  negative_nodes.max_nodes = -5;
   SearchLimits depth;
   depth.max_depth = 10;
   SearchLimits infinite;
   infinite.infinite = 1;
   const RootProgress later{false, false}, first{true, false}, first_failed_low{true, true}, in_first{true, false, true};
 
+  // Elapsed times in microseconds; "movetime" stops a millisecond before
+  // its end, so that the answer arrives within it.
   struct Case {
     const char* what;
     const SearchLimits& limits;
     TimeBudget budget;
-    std::int64_t elapsed;
+    std::int64_t elapsed_us;
     RootProgress progress;
     std::uint64_t nodes;
     bool stop;
   };
   const Case cases[] = {
-      {"10 ms of the maximum left", clock, budget_of(1670, 3795), 3785, later, 0, false},
-      {"9 ms left", clock, budget_of(1670, 3795), 3786, later, 0, true},
-      {"first move, within the available time", clock, budget_of(1670, 3795, 500), 2170, first, 0, false},
-      {"first move, past it", clock, budget_of(1670, 3795, 500), 2171, first, 0, true},
-      {"past it on a later move", clock, budget_of(1670, 3795, 500), 2171, later, 0, false},
-      {"past it on the first move after a fail low", clock, budget_of(1670, 3795, 500), 2171, first_failed_low, 0,
+      {"10 ms of the maximum left", clock, budget_of(1670, 3795), 3785999, later, 0, false},
+      {"9 ms left", clock, budget_of(1670, 3795), 3786000, later, 0, true},
+      {"first move, within the available time", clock, budget_of(1670, 3795, 500), 2170999, first, 0, false},
+      {"first move, past it", clock, budget_of(1670, 3795, 500), 2171000, first, 0, true},
+      {"past it on a later move", clock, budget_of(1670, 3795, 500), 2171000, later, 0, false},
+      {"past it on the first move after a fail low", clock, budget_of(1670, 3795, 500), 2171000, first_failed_low, 0,
        false},
-      {"pondering, the maximum long gone", pondering, budget_of(1670, 3795), 10000, first, 0, false},
-      {"movetime not reached", movetime, budget_of(0, 0), 999, first, 0, false},
-      {"movetime reached", movetime, budget_of(0, 0), 1000, later, 0, true},
-      {"nodes not reached", nodes, budget_of(0, 0), 50000, first, 99999, false},
+      {"pondering, the maximum long gone", pondering, budget_of(1670, 3795), 10000000, first, 0, false},
+      {"movetime, more than a millisecond left", movetime, budget_of(0, 0), 998999, first, 0, false},
+      {"movetime, a millisecond left", movetime, budget_of(0, 0), 999000, later, 0, true},
+      {"movetime 1, after depth 1", short_movetime, budget_of(0, 0), 0, later, 0, true},
+      {"nodes not reached", nodes, budget_of(0, 0), 50000000, first, 99999, false},
       {"nodes reached", nodes, budget_of(0, 0), 0, later, 100000, true},
-      {"depth limit, whatever the clock", depth, budget_of(0, 0), 1000000, first, 1u << 30, false},
-      {"infinite, whatever the clock", infinite, budget_of(0, 0), 1000000, first, 1u << 30, false},
+      {"negative nodes: depth 1 only", negative_nodes, budget_of(0, 0), 0, later, 1, true},
+      {"depth limit, whatever the clock", depth, budget_of(0, 0), 1000000000, first, 1u << 30, false},
+      {"infinite, whatever the clock", infinite, budget_of(0, 0), 1000000000, first, 1u << 30, false},
       // Depth 1 is searched in full under every limit the timer tests.
-      {"clock gone, first iteration", clock, budget_of(0, 0), 1000, in_first, 0, false},
-      {"movetime reached, first iteration", movetime, budget_of(0, 0), 1000, in_first, 0, false},
+      {"clock gone, first iteration", clock, budget_of(0, 0), 1000000, in_first, 0, false},
+      {"movetime reached, first iteration", movetime, budget_of(0, 0), 1000000, in_first, 0, false},
       {"nodes reached, first iteration", nodes, budget_of(0, 0), 0, in_first, 100000, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(timer_says_stop(c.limits, c.budget, c.elapsed, c.progress, c.nodes), c.stop) << c.what;
+    EXPECT_EQ(timer_says_stop(c.limits, c.budget, c.elapsed_us, c.progress, c.nodes), c.stop) << c.what;
 }
 
 TEST(StopRules, IterationVerdictByElapsedShareDepthAndStability) {

@@ -12,6 +12,12 @@ inline std::int64_t now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Microseconds of the same monotonic clock, for limits kept to the millisecond.
+inline std::int64_t now_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 // Milliseconds since the epoch of the wall clock.
 inline std::int64_t wall_clock_ms() {
   using namespace std::chrono;

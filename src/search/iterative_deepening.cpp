@@ -57,9 +57,10 @@ void iterative_deepening(SearchState& s) {
   stack[0].current_move = MOVE_NULL;
   SearchFrame* root = stack + 1;
 
+  const int depth_limit = limits.depth_limit();
   int last_depth = 0;
   for (int depth = 1;; ++depth) {
-    if (signals.stop || depth == MAX_SEARCH_PLY + 1 || (limits.max_depth && depth > limits.max_depth)) break;
+    if (signals.stop || depth == MAX_SEARCH_PLY + 1 || (depth_limit && depth > depth_limit)) break;
 
     for (RootMove& r : root_moves) {
       r.prev_score = r.score;
@@ -90,6 +91,7 @@ void iterative_deepening(SearchState& s) {
         if (signals.stop && !s.skill_enabled)
           for (std::size_t i = line; i < root_moves.size(); ++i)
             if (!root_moves[i].searched) root_moves[i].score = -VALUE_INFINITE;
+        note_searched_scores(root_moves, depth);
 
         sort_root_moves(root_moves, line, int(root_moves.size()));
         if (line > 0 && alpha < best_value && best_value < beta) sort_root_moves(root_moves, 0, line);
@@ -114,7 +116,7 @@ void iterative_deepening(SearchState& s) {
       }
       s.line_index = line + 1;
     }
-    s.in_first_iteration = false;
+    if (s.in_first_iteration) end_first_iteration(s);
 
     if (!signals.stop) s.completed_depth = depth;
     if (s.skill_enabled && depth == s.skill_level + 1) skill_move = pick_skill_move(s);
@@ -148,10 +150,14 @@ void iterative_deepening(SearchState& s) {
     if (stop) stop_by_clock(s);
   }
 
-  // The move an interrupted iteration found: its line goes out, so the
-  // last principal variation printed begins with the move played.
-  if (!s.skill_enabled && last_depth > 0 && root_moves[0].pv[0] != s.last_printed_best_move)
-    pv_info_line(s, 0, last_depth, root_moves[0].score, -VALUE_INFINITE, VALUE_INFINITE);
+  // The last line printed begins with the move played and counts every
+  // node searched: after an iteration that was cut short, or when the best
+  // move changed since the last line, the best move's line goes out with
+  // its last searched score.
+  const RootMove& best = root_moves[0];
+  if (!s.skill_enabled && best.last_depth > 0 &&
+      (s.completed_depth < last_depth || best.pv[0] != s.last_printed_best_move))
+    pv_info_line(s, 0, best.last_depth, best.last_score, -VALUE_INFINITE, VALUE_INFINITE);
 
   if (s.skill_enabled) {
     if (skill_move == MOVE_NONE) skill_move = pick_skill_move(s);

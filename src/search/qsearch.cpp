@@ -63,7 +63,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
   f->current_move = f->best_move = MOVE_NONE;
   f->ply = (f - 1)->ply + 1;
   const Value old_alpha = alpha;
-  if (thread.exact_node_limit_reached(pos.nodes_searched()) || is_draw(pos, true) || f->ply > MAX_SEARCH_PLY)
+  if (thread.node_limit_reached(pos.nodes_searched()) || is_draw(pos, true) || f->ply > MAX_SEARCH_PLY)
     return VALUE_DRAW;
 
   // 3. The depth this node's result is stored with: entries with checks

@@ -24,6 +24,14 @@ RootMoves build_root_moves(const Position& pos, const std::vector<Move>& search_
   return moves;
 }
 
+void note_searched_scores(RootMoves& moves, int depth) {
+  for (RootMove& r : moves)
+    if (r.searched && r.score != -VALUE_INFINITE) {
+      r.last_score = r.score;
+      r.last_depth = depth;
+    }
+}
+
 void sort_root_moves(RootMoves& moves, int first, int last) {
   for (int i = first + 1; i < last; ++i) {
     RootMove moving = std::move(moves[i]);

@@ -13,6 +13,11 @@ struct RootMove {
   Value prev_score = -VALUE_INFINITE;
   std::vector<Move> pv;  // starts with the move itself, ends with MOVE_NONE
   bool searched = false;  // has a score from the current iteration
+  // The score of the move's last search that gave it one (a move that does
+  // not raise alpha gets none), and that iteration's depth (0: none yet):
+  // what its line shows until this iteration's score arrives.
+  Value last_score = -VALUE_INFINITE;
+  int last_depth = 0;
   // The tables' score of the move when they ranked the root, else
   // VALUE_NONE: what its line prints unless the search proves a mate.
   Value tb_score = VALUE_NONE;
@@ -26,6 +31,10 @@ using RootMoves = std::vector<RootMove>;
 // keeps them all, since a search of no move would answer as if the side to
 // move were mated or stalemated.
 RootMoves build_root_moves(const Position& pos, const std::vector<Move>& search_moves);
+
+// After a root search at `depth`: the moves it gave a score keep it as
+// their last searched score.
+void note_searched_scores(RootMoves& moves, int depth);
 
 // Stable insertion sort of moves[first, last) by score, highest first.
 void sort_root_moves(RootMoves& moves, int first, int last);

@@ -152,7 +152,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
     if constexpr (!ROOT) {
       // 2. Stop, draw and the ply limit: an abandoned search, a drawn
       // position and the end of the frame stack all score as a draw.
-      if (signals.stop.load(std::memory_order_relaxed) || thread.exact_node_limit_reached(pos.nodes_searched()) ||
+      if (signals.stop.load(std::memory_order_relaxed) || thread.node_limit_reached(pos.nodes_searched()) ||
           is_draw(pos, false) || f->ply > MAX_SEARCH_PLY)
         return VALUE_DRAW;
 

@@ -40,6 +40,15 @@ struct SearchLimits {
   // none). Not a UCI limit: the data generator needs searches that end at
   // the same node on every run, which the timer's check cannot give.
   std::uint64_t exact_nodes = 0;
+  // When the "go" arrived, in microseconds of the monotonic clock (0 = when
+  // the search starts): the GUI's clock, and "movetime", run from then.
+  std::int64_t received_us = 0;
+
+  // The depth limit in plies, 0 = none: a negative one searches depth 1,
+  // which every search completes.
+  int depth_limit() const { return max_depth < 0 ? 1 : max_depth; }
+  // The node limit, 0 = none: a negative one asks for the least search too.
+  std::uint64_t node_limit() const { return max_nodes > 0 ? std::uint64_t(max_nodes) : max_nodes < 0 ? 1 : 0; }
 
   // Depth, time, node and infinite limits switch the clock-based stop rules
   // off, and so does a mate search without a clock.

@@ -86,10 +86,18 @@ void pv_info(SearchState& s, int depth, Value alpha, Value beta) {
     const bool updated = i <= current;
     if (depth == 1 && !updated) continue;
     const RootMove& r = s.root_moves[i];
-    if (i == current)
-      pv_info_line(s, i, depth, r.score, alpha, beta);
-    else
-      pv_info_line(s, i, updated ? depth : depth - 1, updated ? r.score : r.prev_score, -VALUE_INFINITE,
-                   VALUE_INFINITE);
+    // A line shows only a score that a search returned: this iteration's,
+    // the last one's, or, for a move that has just entered the lines, that
+    // of its own last search. A line never searched to a score waits.
+    if (updated && r.score != -VALUE_INFINITE) {
+      if (i == current)
+        pv_info_line(s, i, depth, r.score, alpha, beta);
+      else
+        pv_info_line(s, i, depth, r.score, -VALUE_INFINITE, VALUE_INFINITE);
+    } else if (!updated && r.prev_score != -VALUE_INFINITE) {
+      pv_info_line(s, i, depth - 1, r.prev_score, -VALUE_INFINITE, VALUE_INFINITE);
+    } else if (r.last_depth > 0) {
+      pv_info_line(s, i, r.last_depth, r.last_score, -VALUE_INFINITE, VALUE_INFINITE);
+    }
   }
 }

@@ -14,6 +14,7 @@ void start_search(const Position& pos, const SearchLimits& limits, const std::ve
         s.limits = limits;
         s.settings = settings;
         s.root_moves = build_root_moves(pos, search_moves);
+        s.in_first_iteration = true;  // before the wake-up: a "stop" right after "go" waits for depth 1
       },
       asynchronous);
 }

@@ -29,7 +29,7 @@ struct SearchState {
   std::vector<RootMove> root_moves;  // the root's legal moves, or those "searchmoves" names
 
   // Derived by think at the start.
-  std::int64_t start_ms = 0;  // monotonic clock
+  std::int64_t start_us = 0;  // monotonic clock
   TimeBudget time_budget;
   bool chess960_output = false;
   int multi_pv = 1;
@@ -45,7 +45,8 @@ struct SearchState {
   Move last_printed_best_move = MOVE_NONE;
   int completed_depth = 0;  // the last iteration searched to its end
 
-  std::int64_t elapsed_ms() const { return now_ms() - start_ms; }
+  std::int64_t elapsed_us() const { return now_us() - start_us; }
+  std::int64_t elapsed_ms() const { return elapsed_us() / 1000; }
 };
 
 // The record of the search the main search thread runs or ran last.

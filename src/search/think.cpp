@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "eval/eval_weights.h"
 #include "moves/history.h"
@@ -65,7 +66,8 @@ void think() {
   SearchState& s = main_search();
   engine_book();  // created on the first call, its generator seeded from the clock
   s.chess960_output = s.root.is_chess960();
-  s.start_ms = now_ms();
+  // The clock runs from the moment the "go" arrived.
+  s.start_us = s.limits.received_us ? s.limits.received_us : now_us();
 
   s.time_budget = compute_time_budget(s.limits, s.root.game_setup_ply() + s.root.plies_since_null(), s.settings.time);
   TT.next_generation();
@@ -123,11 +125,13 @@ void think() {
       t.node_base = 0;
       t.published_nodes = 0;
       t.tb_hits = i == 0 ? root_tb_hits : 0;
-      t.exact_node_limit = i == 0 ? s.limits.exact_nodes : 0;
+      // The data generator's exact limit (one thread), else "nodes".
+      t.exact_node_limit = i == 0 && s.limits.exact_nodes;
+      t.node_check_at = t.exact_node_limit ? s.limits.exact_nodes : s.limits.node_limit() ? NODE_CHECK_INTERVAL : 0;
       t.wake_cond.notify_all();
     }
-    s.in_first_iteration = true;
-    set_timer_period(timer_period(s));
+    // "movetime" is kept to the millisecond: the timer also wakes then.
+    set_timer_period(timer_period(s), s.limits.max_time ? s.start_us + movetime_stop_us(s.limits.max_time) : 0);
 
     const auto main_search_and_clock = [&s] {
       iterative_deepening(s);
@@ -151,6 +155,7 @@ void think() {
       log_summary(log.file_name, s.root, s.root_moves[0], s.elapsed_ms());
   }
 
+  end_first_iteration(s);  // a book move or no legal move: nothing for "stop" to wait for
   wait_for_stop_or_ponderhit(s);
   const RootMove& best = s.root_moves[0];
   answer_and_apply_table_settings("bestmove " + format_move(best.pv[0], s.chess960_output) + " ponder " +

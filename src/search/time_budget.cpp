@@ -57,12 +57,14 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
   return budget;
 }
 
-bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed,
+bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed_us,
                      RootProgress progress, std::uint64_t nodes) {
   if (limits.ponder || progress.in_first_iteration) return false;
   if (limits.fixed_limit())
-    return (limits.max_time && elapsed >= limits.max_time) ||
-           (limits.max_nodes && nodes >= std::uint64_t(limits.max_nodes));
+    return (limits.max_time && elapsed_us >= movetime_stop_us(limits.max_time)) ||
+           (limits.max_nodes && nodes >= limits.node_limit());
+
+  const std::int64_t elapsed = elapsed_us / 1000;
 
   const bool no_more_time = elapsed > std::int64_t(budget.maximum_time) - 10;
   const bool still_at_first_move =

@@ -65,16 +65,28 @@ TimeBudget compute_time_budget(const SearchLimits& limits, int game_ply, const T
 //
 // Every decision to stop for lack of time, in one place: the timer and
 // iterative deepening only call these. elapsed is measured from the
-// search's start; all times in milliseconds.
+// search's start; times in milliseconds unless named _us.
+
+// How long before the end of its "movetime" a search stops, in microseconds:
+// the answer then reaches the GUI within the time it gave.
+constexpr std::int64_t MOVETIME_MARGIN_US = 1000;
+
+// When a "movetime" of `ms` stops the search, in microseconds after the
+// "go" arrived.
+constexpr std::int64_t movetime_stop_us(int ms) {
+  return ms * std::int64_t(1000) > MOVETIME_MARGIN_US ? ms * std::int64_t(1000) - MOVETIME_MARGIN_US : 0;
+}
 
 // The timer's test, made every period. A ponder search is never stopped
 // (its clock has not started), and no limit stops the first iteration: it
-// takes microseconds, and without it the move played was never searched. Under a fixed limit only "movetime" (elapsed
-// reaches it) and "nodes" (the nodes searched reach it) stop the search;
-// under the clock it stops when less than 10 ms of the maximum is left, or
-// when it has used the available time while still on its first root move
-// without a fail low: a change of mind is then no longer worth waiting for.
-bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed,
+// takes microseconds, and without it the move played was never searched.
+// Under a fixed limit only "movetime" (elapsed reaches movetime_stop_us)
+// and "nodes" (the nodes searched reach it) stop the search; under the
+// clock it stops when less than 10 ms of the maximum is left, or when it
+// has used the available time while still on its first root move without a
+// fail low: a change of mind is then no longer worth waiting for. elapsed_us
+// in microseconds.
+bool timer_says_stop(const SearchLimits& limits, const TimeBudget& budget, std::int64_t elapsed_us,
                      RootProgress progress, std::uint64_t nodes);
 
 // The extra time after an iteration at `depth` (5 to 49; otherwise it is

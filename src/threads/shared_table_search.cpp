@@ -34,7 +34,7 @@ void prepare_helper(SearchThread& t, const SearchState& s) {
   SearchState& h = *t.search;
   h.root.copy_for_thread(s.root, t.thread_id);
   h.root_moves = s.root_moves;
-  h.start_ms = s.start_ms;
+  h.start_us = s.start_us;
   h.chess960_output = s.chess960_output;
   h.multi_pv = h.line_count = 1;
   h.skill_enabled = false;

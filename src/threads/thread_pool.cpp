@@ -206,6 +206,21 @@ void hand_over_search(const std::function<void()>& prepare, bool asynchronous) {
   }
 }
 
+void end_first_iteration(SearchState& s) {
+  SearchThread& main = thread_pool.threads[0];
+  {
+    std::lock_guard<std::mutex> guard(main.wake_lock);
+    s.in_first_iteration = false;
+  }
+  thread_pool.main_asleep_cond.notify_all();
+}
+
+void wait_until_first_iteration_done() {
+  SearchThread& main = thread_pool.threads[0];
+  std::unique_lock<std::mutex> lock(main.wake_lock);
+  while (!main.sleep_requested && main.search->in_first_iteration) thread_pool.main_asleep_cond.wait(lock);
+}
+
 void wait_until_main_asleep() {
   SearchThread& main = thread_pool.threads[0];
   std::unique_lock<std::mutex> lock(main.wake_lock);

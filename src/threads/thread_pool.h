@@ -31,6 +31,11 @@ struct PoolTask {
   int unfinished = 0;  // guarded by lock
 };
 
+// Under a "nodes" limit each thread adds up all threads' nodes once per
+// this many of its own: the search overshoots the limit by at most this
+// much a thread, and the sum costs nothing at the other nodes.
+constexpr std::uint64_t NODE_CHECK_INTERVAL = 1024;
+
 // One thread of the pool and everything that belongs to it alone. The
 // search finds the record of the thread it runs on through the position's
 // thread id; state a thread keeps for itself goes here (the evaluation's in
@@ -40,6 +45,7 @@ struct SearchThread {
   int thread_id = 0;
   std::atomic<int> deepest_ply{0};  // of this search, for the selective depth
   int timer_period = 0;             // timer only: ms between checks, 0 = until signalled; under wake_lock
+  std::int64_t timer_deadline_us = 0;  // timer only: also check then (now_us), 0 = none; under wake_lock
   std::mutex wake_lock;
   std::condition_variable wake_cond;
   std::atomic<SplitPoint*> current_split_point{nullptr};
@@ -78,25 +84,30 @@ struct SearchThread {
   std::int64_t node_base = 0;
   // Tablebase probes that answered in this search; read for the info lines.
   std::atomic<std::uint64_t> tb_hits{0};
-  // The exact node limit of the search (SearchLimits::exact_nodes, 0 =
-  // none), on the same line since it is read at every node too. Set by
-  // think for the main thread; the data generator that asks for it
-  // searches with one thread.
-  std::uint64_t exact_node_limit = 0;
-  char padding[64 - 2 * sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t) - sizeof(std::uint64_t)];
+  // The thread's own count (node_base + its position's) at which it next
+  // looks at the node limit, 0 = no limit; on the same line since it is read
+  // at every node too. Under SearchLimits::exact_nodes (the data generator's
+  // one-thread searches) it is that limit and stops there exactly; under
+  // "nodes" it steps by NODE_CHECK_INTERVAL and the sum of all threads
+  // decides. Set by think.
+  std::uint64_t node_check_at = 0;
+  bool exact_node_limit = false;
+  char padding[64 - 2 * sizeof(std::atomic<std::uint64_t>) - sizeof(std::int64_t) - sizeof(std::uint64_t) -
+               sizeof(bool)];
 
   void publish_nodes(std::uint64_t position_nodes) {
     published_nodes.store(std::uint64_t(node_base) + position_nodes, std::memory_order_relaxed);
   }
   // Only the thread itself counts, so a load and a store suffice.
   void count_tb_hit() { tb_hits.store(tb_hits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
-  // True, with the stop signal set, once the position has made as many
-  // moves as the exact node limit allows.
-  bool exact_node_limit_reached(std::uint64_t position_nodes) {
-    if (!exact_node_limit || position_nodes < exact_node_limit) return false;
-    signals.stop.store(true, std::memory_order_relaxed);
-    return true;
+  // True, with the stop signal set, once the node limit ends the search.
+  // The hot path is one comparison; node_limit_check does the rest.
+  bool node_limit_reached(std::uint64_t position_nodes) {
+    const std::uint64_t own_nodes = std::uint64_t(node_base) + position_nodes;
+    if (!node_check_at || own_nodes < node_check_at) return false;
+    return node_limit_check(own_nodes);
   }
+  bool node_limit_check(std::uint64_t own_nodes);
 };
 
 struct ThreadPool {
@@ -161,8 +172,15 @@ void hand_over_search(const std::function<void()>& prepare, bool asynchronous);
 void wait_until_main_asleep();
 
 bool main_thread_searching();
+// Every line's depth 1 is searched before a search may be stopped, so that
+// the move played was searched: iterative deepening marks the end of it
+// (as does think when there is no search), and the command loop waits for
+// that before it stops a search.
+void end_first_iteration(SearchState& s);
+void wait_until_first_iteration_done();
 
-// The timer: sets its period (0 = sleep until signalled) and runs.
-void set_timer_period(int ms);
+// The timer: sets its period (0 = sleep until signalled) and a moment
+// (now_us, 0 = none) at which it checks besides, and runs.
+void set_timer_period(int ms, std::int64_t deadline_us = 0);
 void timer_loop(SearchThread& timer);
 std::uint64_t nodes_of_active_threads();

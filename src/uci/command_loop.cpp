@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "core/clock.h"
 #include "core/console.h"
 #include "eval/eval_weights.h"
 #include "nnue/nnue_evaluate.h"
@@ -23,7 +24,15 @@
 
 namespace {
 
+// Ends a running search once depth 1 of every line is complete, so that
+// the move it answers was searched; "quit" does not wait for that.
 void stop_search() {
+  wait_until_first_iteration_done();
+  signals.stop = true;
+  wait_until_main_asleep();
+}
+
+void stop_search_at_once() {
   signals.stop = true;
   wait_until_main_asleep();
 }
@@ -38,7 +47,7 @@ void apply_pending_options() {
 }
 
 void quit_command(LoopState& state, std::istringstream&) {
-  stop_search();
+  stop_search_at_once();
   state.quit = true;
 }
 
@@ -59,7 +68,8 @@ void ponderhit_command(LoopState&, std::istringstream&) {
 // A "go" during a search first ends that search (its "bestmove" comes
 // first): waiting for an infinite search would block the loop.
 void go_command(LoopState& state, std::istringstream& words) {
-  const GoRequest request = parse_go(words, state.game.position());
+  GoRequest request = parse_go(words, state.game.position());
+  request.limits.received_us = now_us();  // before any wait: the GUI's clock is running
   if (main_thread_searching()) stop_search();
   apply_pending_options();
   start_search(state.game.position(), request.limits, request.search_moves, engine_settings(), true, state.game.line);
