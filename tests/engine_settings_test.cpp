@@ -115,9 +115,12 @@ TEST(EngineSettings, EachSetoptionShowsInTheNextSearchsSettings) {
 #endif
       {"setoption name Hash value 64", [](const SearchSettings& s) { return text(s.tables.hash_mb); }, "64"},
       {"setoption name Threads value 2", [](const SearchSettings& s) { return text(s.tables.threads); }, "2"},
-      {"setoption name Parallel Search value sHARED tABLE", parallel, "1"},
+      {"setoption name Parallel Search value sharedTABLE", parallel, "1"},
       {"setoption name Parallel Search value Shared", parallel, "1"},  // not listed: refused
-      {"setoption name Parallel Search value Split Points", parallel, "0"},
+      {"setoption name Parallel Search value SplitPoints", parallel, "0"},
+      // The two-word spellings of settings saved in GUIs before.
+      {"setoption name Parallel Search value sHARED tABLE", parallel, "1"},
+      {"setoption name Parallel Search value split points", parallel, "0"},
   };
   LoopState state;
   for (const Case& c : cases) {

@@ -134,17 +134,21 @@ TEST(OptionTableOrder, ListingFollowsCreationNotTheAlphabet) {
             "\noption name Go type button");
 }
 
-TEST(ComboOption, TakesAListedValueInAnyCaseAndStoresItsListedSpelling) {
+TEST(ComboOption, TakesAListedValueOrAnAliasInAnyCaseAndStoresTheListedSpelling) {
   OptionTable table;
-  table.add("Mode", combo_option("Split Points", {"Split Points", "Shared Table"}));
-  EXPECT_EQ(table.uci_listing(), "\noption name Mode type combo default Split Points var Split Points var Shared Table");
+  table.add("Mode", combo_option("SplitPoints", {"SplitPoints", "SharedTable"},
+                                 {{"Split Points", "SplitPoints"}, {"Shared Table", "SharedTable"}}));
+  // The aliases are never listed.
+  EXPECT_EQ(table.uci_listing(), "\noption name Mode type combo default SplitPoints var SplitPoints var SharedTable");
   struct Case {
     const char* text;
     const char* stored;
   };
-  for (Case c : {Case{"shared table", "Shared Table"}, Case{"SPLIT POINTS", "Split Points"},
-                 Case{"Shared Table", "Shared Table"}, Case{"Shared", "Shared Table"}, Case{"", "Shared Table"},
-                 Case{"Shared Table ", "Shared Table"}, Case{"true", "Shared Table"}, Case{"sPlIt pOiNtS", "Split Points"}}) {
+  for (Case c : {Case{"sharedtable", "SharedTable"}, Case{"SPLITPOINTS", "SplitPoints"},
+                 Case{"shared table", "SharedTable"}, Case{"Shared", "SharedTable"}, Case{"", "SharedTable"},
+                 Case{"Shared Table ", "SharedTable"}, Case{"Shared  Table", "SharedTable"},
+                 Case{"true", "SharedTable"}, Case{"sPlIt pOiNtS", "SplitPoints"}, Case{"Split", "SplitPoints"},
+                 Case{"SharedTable", "SharedTable"}}) {
     table.set_value("Mode", c.text);
     EXPECT_EQ(table.read_text("Mode"), c.stored) << "after '" << c.text << "'";
   }

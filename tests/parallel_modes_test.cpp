@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const MODES[] = {"Split Points", "Shared Table"};
+const char* const MODES[] = {"SplitPoints", "SharedTable"};
 const int THREAD_COUNTS[] = {2, 4};
 const char KIWIPETE[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 

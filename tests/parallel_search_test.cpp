@@ -46,7 +46,7 @@ int count_bestmoves(const std::vector<std::string>& lines) {
   return n;
 }
 
-const char* const MODES[] = {"Split Points", "Shared Table"};
+const char* const MODES[] = {"SplitPoints", "SharedTable"};
 
 TEST(ParallelSearch, ShortSearchesStoppedAtRandomMomentsEachAnswerOnce) {
   for (const char* mode : MODES) {
@@ -91,7 +91,7 @@ TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
   engine.send("go infinite");
   engine.send("go depth 6");  // ends the infinite search first
   engine.send("setoption name Threads value 3");
-  engine.send("setoption name Parallel Search value Shared Table");
+  engine.send("setoption name Parallel Search value SharedTable");
   engine.send("go infinite");
   engine.send("go depth 7");
   engine.send("setoption name Threads value 1");
@@ -99,7 +99,7 @@ TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
   engine.send("setoption name Threads value 6");
   engine.send("go ponder depth 8");
   engine.send("ponderhit");
-  engine.send("setoption name Parallel Search value Split Points");
+  engine.send("setoption name Parallel Search value SplitPoints");
   engine.send("go depth 6");
   engine.send("isready");
   const auto lines = engine.read_until("readyok", 60000);
@@ -119,7 +119,7 @@ TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
 }
 
 TEST(ParallelSearch, QuitDuringAParallelSearchJoinsEveryThread) {
-  for (const char* mode : {"false", "true", "Shared Table"}) {
+  for (const char* mode : {"false", "true", "SharedTable"}) {
     const std::string set_mode = mode[0] == 'S' ? std::string("Parallel Search value ") + mode
                                                 : std::string("Use Sleeping Threads value ") + mode;
     const std::string input = "setoption name Threads value 8\nsetoption name " + set_mode + "\nposition fen " +

@@ -94,7 +94,7 @@ TEST_F(TableSettings, ParallelSearchSetsUpTheThreadsBeforeTheNextReadyok) {
   EXPECT_EQ(run("isready"), "readyok\n");
   EXPECT_TRUE(shared_table_search_in_force());
   EXPECT_TRUE(helpers_have_own_records());
-  EXPECT_EQ(option_text("Parallel Search"), "Shared Table");
+  EXPECT_EQ(option_text("Parallel Search"), "SharedTable");
 
   run("setoption name Parallel Search value Lazy");  // not listed: refused
   run("setoption name Threads value 4");
@@ -103,7 +103,7 @@ TEST_F(TableSettings, ParallelSearchSetsUpTheThreadsBeforeTheNextReadyok) {
   EXPECT_TRUE(helpers_have_own_records());
 
   run("go infinite");
-  run("setoption name Parallel Search value Split Points");
+  run("setoption name Parallel Search value SplitPoints");
   run("isready");
   EXPECT_TRUE(shared_table_search_in_force());
   const std::string answer = run("stop");

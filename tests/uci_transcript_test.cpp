@@ -71,7 +71,7 @@ std::string expected_uci_reply() {
 #endif
          "option name Use Neural Evaluation type check default false\n"
          "option name Neural Evaluation File type string default <empty>\n"
-         "option name Parallel Search type combo default Split Points var Split Points var Shared Table\n"
+         "option name Parallel Search type combo default SplitPoints var SplitPoints var SharedTable\n"
          "option name Move Overhead type spin default 10 min 0 max 5000\n"
          "option name UCI_ShowWDL type check default false\n"
          "uciok\n";

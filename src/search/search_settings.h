@@ -13,9 +13,9 @@
 // ---------------------------------------------------------------- types
 
 // How the threads beyond the first take part in a search: by joining the
-// move loops of nodes deep enough to split ("Split Points"), or each by
+// move loops of nodes deep enough to split ("SplitPoints"), or each by
 // searching the whole tree with tables of its own, sharing only the
-// transposition table ("Shared Table").
+// transposition table ("SharedTable").
 enum class ParallelSearch { SPLIT_POINTS, SHARED_TABLE };
 
 // The settings that size or empty the tables; they take effect between

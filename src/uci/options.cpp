@@ -50,6 +50,11 @@ bool EngineOption::set_value(const std::string& text) {
         current_value = choice;
         return true;
       }
+    for (const ComboAlias& alias : aliases)
+      if (same_letters(alias.spelling, text)) {
+        current_value = alias.choice;
+        return true;
+      }
     return false;
   }
   const bool bool_kind = type == "check" || type == "button";
@@ -65,23 +70,24 @@ bool EngineOption::set_value(const std::string& text) {
 
 EngineOption check_option(bool default_value) {
   const std::string text = default_value ? "true" : "false";
-  return EngineOption{text, text, "check", 0, 0, 0, {}};
+  return EngineOption{text, text, "check", 0, 0, 0, {}, {}};
 }
 
 EngineOption string_option(const std::string& default_value) {
-  return EngineOption{default_value, default_value, "string", 0, 0, 0, {}};
+  return EngineOption{default_value, default_value, "string", 0, 0, 0, {}, {}};
 }
 
 EngineOption spin_option(int default_value, int min, int max) {
   const std::string text = std::to_string(default_value);
-  return EngineOption{text, text, "spin", min, max, 0, {}};
+  return EngineOption{text, text, "spin", min, max, 0, {}, {}};
 }
 
-EngineOption combo_option(const std::string& default_value, std::vector<std::string> choices) {
-  return EngineOption{default_value, default_value, "combo", 0, 0, 0, std::move(choices)};
+EngineOption combo_option(const std::string& default_value, std::vector<std::string> choices,
+                          std::vector<ComboAlias> aliases) {
+  return EngineOption{default_value, default_value, "combo", 0, 0, 0, std::move(choices), std::move(aliases)};
 }
 
-EngineOption button_option() { return EngineOption{"false", "false", "button", 0, 0, 0, {}}; }
+EngineOption button_option() { return EngineOption{"false", "false", "button", 0, 0, 0, {}, {}}; }
 
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
   const std::size_t n = std::min(a.size(), b.size());
@@ -134,7 +140,9 @@ OptionTable::OptionTable(int processors) {
 #endif
   add(OPTION_USE_NEURAL_EVALUATION, check_option(false));
   add(OPTION_NEURAL_EVALUATION_FILE, string_option(NEURAL_FILE_BUILTIN));
-  add(OPTION_PARALLEL_SEARCH, combo_option(PARALLEL_SPLIT_POINTS, {PARALLEL_SPLIT_POINTS, PARALLEL_SHARED_TABLE}));
+  add(OPTION_PARALLEL_SEARCH, combo_option(PARALLEL_SPLIT_POINTS, {PARALLEL_SPLIT_POINTS, PARALLEL_SHARED_TABLE},
+                                           {{PARALLEL_SPLIT_POINTS_TWO_WORDS, PARALLEL_SPLIT_POINTS},
+                                            {PARALLEL_SHARED_TABLE_TWO_WORDS, PARALLEL_SHARED_TABLE}}));
   add(OPTION_MOVE_OVERHEAD, spin_option(10, 0, 5000));
   add(OPTION_UCI_SHOW_WDL, check_option(false));
 }

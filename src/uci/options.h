@@ -60,11 +60,22 @@ inline constexpr char NEURAL_FILE_BUILTIN[] = "<empty>";
 inline constexpr char OPTION_PARALLEL_SEARCH[] = "Parallel Search";
 inline constexpr char OPTION_MOVE_OVERHEAD[] = "Move Overhead";
 inline constexpr char OPTION_UCI_SHOW_WDL[] = "UCI_ShowWDL";
-// The values of "Parallel Search", in their listed spelling.
-inline constexpr char PARALLEL_SPLIT_POINTS[] = "Split Points";
-inline constexpr char PARALLEL_SHARED_TABLE[] = "Shared Table";
+// The values of "Parallel Search", in their listed spelling: one word each,
+// since match managers split a combo's values at blanks. The two-word
+// spellings the engine once listed are still taken, for settings saved in
+// GUIs before.
+inline constexpr char PARALLEL_SPLIT_POINTS[] = "SplitPoints";
+inline constexpr char PARALLEL_SHARED_TABLE[] = "SharedTable";
+inline constexpr char PARALLEL_SPLIT_POINTS_TWO_WORDS[] = "Split Points";
+inline constexpr char PARALLEL_SHARED_TABLE_TWO_WORDS[] = "Shared Table";
 
 // ---------------------------------------------------------------- types
+
+// Another spelling a combo takes for one of its choices, never listed.
+struct ComboAlias {
+  std::string spelling;
+  std::string choice;
+};
 
 struct EngineOption {
   std::string default_value;
@@ -74,11 +85,12 @@ struct EngineOption {
   int max = 0;
   std::size_t idx = 0;  // listing position: options in the table before this one
   std::vector<std::string> choices;  // a combo's values, in listing order
+  std::vector<ComboAlias> aliases;   // a combo's unlisted spellings
 
   // Replaces current_value when the text suits the option's kind (and range,
-  // for a spin; one of the choices regardless of letter case, for a combo,
-  // stored in the listed spelling); otherwise leaves it alone. Returns
-  // whether it was taken.
+  // for a spin; one of the choices or aliases regardless of letter case, for
+  // a combo, stored as the listed choice); otherwise leaves it alone.
+  // Returns whether it was taken.
   bool set_value(const std::string& text);
 };
 
@@ -86,7 +98,8 @@ struct EngineOption {
 EngineOption check_option(bool default_value);
 EngineOption string_option(const std::string& default_value);
 EngineOption spin_option(int default_value, int min, int max);
-EngineOption combo_option(const std::string& default_value, std::vector<std::string> choices);
+EngineOption combo_option(const std::string& default_value, std::vector<std::string> choices,
+                          std::vector<ComboAlias> aliases = {});
 EngineOption button_option();
 
 // Orders names letter by letter after lower-casing, a prefix first, so that
