@@ -3,10 +3,10 @@
 
 Figures (one game at a time, 64 MB each, no book, openings from
 ../shared/openings/openings-8ply.epd taken in order, a new stretch per chunk):
-  head-to-head   8 threads Shared Table against 8 threads Split Points, 10+0.1
-  split-8v1      8 threads Split Points against 1 thread, 5+0.05
-  shared-8v1     8 threads Shared Table against 1 thread, 5+0.05
-  speed-up       8 threads of MODE (--mode, default Shared Table) at 5+0.05
+  head-to-head   8 threads SharedTable against 8 threads SplitPoints, 10+0.1
+  split-8v1      8 threads SplitPoints against 1 thread, 5+0.05
+  shared-8v1     8 threads SharedTable against 1 thread, 5+0.05
+  speed-up       8 threads of MODE (--mode, default SharedTable) at 5+0.05
                  against 1 thread at 25+0.25 (5 x the time)
   ethereal-8v1   Debian's Ethereal (/usr/games/ethereal-chess), 8 threads
                  against its own 1 thread, 5+0.05: the yardstick of split-8v1
@@ -20,7 +20,7 @@ wins, losses and draws of the first engine, its score and the Elo
 difference with a 95 % error bar.
 
 Usage: tools/smp_match_figures.py run FIGURE CHUNKS [--out DIR] [--engine PATH]
-         [--mode "Shared Table"] [--fastchess PATH] [--openings FILE]
+         [--mode SharedTable] [--fastchess PATH] [--openings FILE]
          [--games-per-chunk 50] [--ethereal PATH]
        tools/smp_match_figures.py summary [--out DIR] [FIGURE ...]
 Run it with the machine to itself: 8 threads each, and nothing else running.
@@ -41,10 +41,10 @@ GAMES_PER_CHUNK = 50
 
 FIGURES = {
     # name: (first engine (threads, mode, tc), second engine (threads, mode, tc))
-    "head-to-head": ((8, "Shared Table", "10+0.1"), (8, "Split Points", "10+0.1")),
-    "split-8v1": ((8, "Split Points", "5+0.05"), (1, "Split Points", "5+0.05")),
-    "shared-8v1": ((8, "Shared Table", "5+0.05"), (1, "Split Points", "5+0.05")),
-    "speed-up": ((8, None, "5+0.05"), (1, "Split Points", "25+0.25")),
+    "head-to-head": ((8, "SharedTable", "10+0.1"), (8, "SplitPoints", "10+0.1")),
+    "split-8v1": ((8, "SplitPoints", "5+0.05"), (1, "SplitPoints", "5+0.05")),
+    "shared-8v1": ((8, "SharedTable", "5+0.05"), (1, "SplitPoints", "5+0.05")),
+    "speed-up": ((8, None, "5+0.05"), (1, "SplitPoints", "25+0.25")),
     "ethereal-8v1": ((8, "Ethereal", "5+0.05"), (1, "Ethereal", "5+0.05")),
 }
 
@@ -52,28 +52,24 @@ FIGURES = {
 def engine_args(path, name, threads, mode, tc, ethereal=None):
     if mode == "Ethereal":
         return ethereal_side(ethereal, name, tc, threads)
-    # fastchess splits a combo's values at blanks and will not send "Shared
-    # Table": that side runs through the wrapper that sets it first.
-    command = os.path.join(HERE, "shared_table_engine.sh") if mode == "Shared Table" else path
-    return ["-engine", f"cmd={command}", f"name={name}", f"tc={tc}", f"option.Threads={threads}", "option.Hash=64",
-            "option.OwnBook=false"]
+    return ["-engine", f"cmd={path}", f"name={name}", f"tc={tc}", f"option.Threads={threads}", "option.Hash=64",
+            "option.OwnBook=false", f"option.Parallel Search={mode}"]
 
 
 def run_chunk(args, figure, index, folder):
     first, second = FIGURES[figure]
     a = (first[0], first[1] or args.mode, first[2])
     b = second
-    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1].replace(' ', '')}", *a, ethereal=args.ethereal),
-               engine_args(args.engine, f"B-{b[0]}t-{b[1].replace(' ', '')}", *b, ethereal=args.ethereal)]
-    match_chunks.play_chunk(args.fastchess, engines, folder, index, args.games_per_chunk, args.openings,
-                            env=dict(os.environ, BRUNVOLT_ENGINE=args.engine))
+    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1]}", *a, ethereal=args.ethereal),
+               engine_args(args.engine, f"B-{b[0]}t-{b[1]}", *b, ethereal=args.ethereal)]
+    match_chunks.play_chunk(args.fastchess, engines, folder, index, args.games_per_chunk, args.openings)
 
 
 def run_time_to_depth(args, folder):
     log = os.path.join(folder, "time-to-depth.json")
     command = [sys.executable, os.path.join(HERE, "smp_time_to_depth.py"), "--threads", "1,2,4,8,15",
-               "--log", log, f"{args.engine},Parallel Search=Split Points",
-               f"{args.engine},Parallel Search=Shared Table"]
+               "--log", log, f"{args.engine},Parallel Search=SplitPoints",
+               f"{args.engine},Parallel Search=SharedTable"]
     print(" ".join(command), flush=True)
     with open(os.path.join(folder, "time-to-depth.txt"), "w") as out:
         subprocess.check_call(command, stdout=out)
@@ -86,7 +82,7 @@ def main():
     parser.add_argument("--out", default="/work/data/smp")
     parser.add_argument("--games-per-chunk", type=int, default=GAMES_PER_CHUNK, help="even; 50 for the figures")
     parser.add_argument("--engine", default=os.path.join(HERE, "..", "build", "release", "brunvolt"))
-    parser.add_argument("--mode", default="Shared Table")
+    parser.add_argument("--mode", default="SharedTable", choices=["SharedTable", "SplitPoints"])
     parser.add_argument("--fastchess", default=os.path.join(SHARED, "tools", "fastchess"))
     parser.add_argument("--ethereal", default="/usr/games/ethereal-chess")
     parser.add_argument("--openings", default=os.path.join(SHARED, "openings", "openings-8ply.epd"))
