@@ -7,6 +7,7 @@
 
 #include "search/root_moves.h"
 #include "search/search.h"
+#include "search/search_constants.h"
 #include "search/search_log.h"
 #include "search/search_output.h"
 #include "search/search_state.h"
@@ -17,8 +18,6 @@
 #include "threads/thread_pool.h"
 
 namespace {
-
-constexpr Value ASPIRATION_DELTA = 16;
 
 SearchFrame stack[SEARCH_STACK_SIZE];
 
@@ -50,7 +49,7 @@ void iterative_deepening(SearchState& s) {
   Move skill_move = MOVE_NONE;
   Value best_value = -VALUE_INFINITE;
   bool best_move_never_changed = true;
-  Value delta = ASPIRATION_DELTA;
+  Value delta = SEARCH_CONSTANTS.aspiration_delta;
 
   for (int i = 0; i < 4; ++i) stack[i] = SearchFrame{};
   stack[0].ply = 0;
@@ -77,7 +76,7 @@ void iterative_deepening(SearchState& s) {
       Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE;
       const Value p = root_moves[line].prev_score;
       if (depth >= 5 && std::abs(p) < VALUE_SURE_WIN) {
-        delta = ASPIRATION_DELTA;
+        delta = SEARCH_CONSTANTS.aspiration_delta;
         alpha = p - delta;
         beta = p + delta;
       }

@@ -8,13 +8,13 @@
 #include "moves/move_selector.h"
 #include "moves/movegen.h"
 #include "search/search.h"
+#include "search/search_constants.h"
 #include "search/search_state.h"
 #include "search/tt.h"
 #include "threads/thread_pool.h"
 
 namespace {
 
-constexpr Value STAND_PAT_BONUS = 128;
 constexpr Value QUIET_CHECK_GUARD = PAWN_MG / 4;
 constexpr Value ENOUGH_MATERIAL = ROOK_MG;
 
@@ -104,7 +104,7 @@ Value qsearch(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth dept
       return best_value;
     }
     if (PV && best_value > alpha) alpha = best_value;
-    futility_base = static_eval + margin + STAND_PAT_BONUS;
+    futility_base = static_eval + margin + SEARCH_CONSTANTS.qsearch_futility_margin;
     enough_material = pos.non_pawn_material(pos.side_to_move()) > ENOUGH_MATERIAL;
   }
 

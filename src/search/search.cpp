@@ -4,10 +4,11 @@
 //
 // Depths. `depth` and every Depth value are in half-plies (ONE_PLY = 2), so
 // that an extension or reduction can be half a ply; the thresholds named in
-// search/search_tables.h are half-plies too, and so are the bare numbers
-// compared with depth below (each says what it is in plies). The frame's
-// ply, the null move's reduction factor r and the move counts are whole
-// plies and moves.
+// search/search_tables.h and the depths of the record of search constants
+// (search/search_constants.h) are half-plies too, and so are the bare
+// numbers compared with depth below (each says what it is in plies). The
+// frame's ply, the null move's reduction factor r and the move counts are
+// whole plies and moves.
 #include "search/search.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "moves/movegen.h"
 #include "moves/notation.h"
 #include "search/root_moves.h"
+#include "search/search_constants.h"
 #include "search/search_state.h"
 #include "search/search_tables.h"
 #include "search/tt.h"
@@ -249,13 +251,14 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
       // 9. Null move (above 1 ply), with verification and threat detection:
       // if passing still keeps us above beta, the node can be pruned; a
-      // deep one (6 plies and more) is verified by a reduced search, and a
-      // failed one tells which threat the opponent has.
+      // deep one (6 plies and more, classically) is verified by a reduced
+      // search, and a failed one tells which threat the opponent has.
       if (!f->skip_null_move && depth > ONE_PLY && !in_check && refined_value >= beta && beta_not_mate &&
           pos.non_pawn_material(us)) {
         f->current_move = MOVE_NULL;
-        int r = depth <= 9 ? 3 : 3 + depth / 8;  // in plies; depth 9 is 4.5 plies
-        if (refined_value - PAWN_MG > beta) ++r;
+        const SearchConstants& c = SEARCH_CONSTANTS;
+        int r = depth <= c.null_r_short_depth ? c.null_r_base : c.null_r_base + depth / c.null_r_depth_divisor;
+        if (refined_value - c.null_r_eval_margin > beta) ++r;
 
         NullMoveBackup backup;
         pos.make_null_move(backup);
@@ -269,7 +272,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
         if (null_value >= beta) {
           if (null_value >= VALUE_TB_WIN_IN_MAX_PLY) null_value = beta;  // no unproven mate or tablebase win
-          if (depth < 12) return null_value;  // below 6 plies, unverified
+          if (depth < c.null_verify_depth) return null_value;  // unverified when shallow
           f->skip_null_move = 1;
           const Value v = search<NON_PV_NODE, false>(pos, f, alpha, beta, nd);
           f->skip_null_move = 0;
@@ -285,7 +288,7 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
       // 10. Probcut (from 5 plies): a capture that beats beta by a margin at
       // a depth 4 plies shallower will very likely beat beta here too.
       if (depth >= RAZORING_DEPTH + ONE_PLY && !in_check && !excluded && !f->skip_null_move && beta_not_mate) {
-        const Value rbeta = beta + 200;
+        const Value rbeta = beta + SEARCH_CONSTANTS.probcut_margin;
         const Depth rdepth = depth - RAZORING_DEPTH;
         MoveSelector probcut(pos, tt_move, history, pos.captured_kind());
         const CheckContext ci(pos);
@@ -428,8 +431,9 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
         const Depth predicted = new_depth - reduction(false, depth, move_count);
         const Value futility_value = futility_base + futility_margin(predicted, move_count) +
                                      history.gain(mover, move_to(move));
-        // A losing exchange is not worth a search below 2 plies.
-        if (futility_value < beta || (predicted < 4 && pos.see_quick(move) < 0)) prune = true;
+        // A losing exchange is not worth a shallow search.
+        if (futility_value < beta || (predicted < SEARCH_CONSTANTS.see_prune_depth && pos.see_quick(move) < 0))
+          prune = true;
       }
       if (prune) {
         if constexpr (SP) sp->lock.lock();
@@ -454,12 +458,12 @@ Value search(Position& pos, SearchFrame* f, Value alpha, Value beta, Depth depth
 
     if constexpr (SP) alpha = sp->alpha.load(std::memory_order_relaxed);
 
-    // Late-move reduction (from 3.5 plies), then the null-window and
+    // Late-move reduction (from 3.5 plies classically), then the null-window and
     // full-window searches: a late quiet move is first searched shallower,
     // and again at full depth only if it surprises.
     Value v = -VALUE_INFINITE;
     bool do_full;
-    if (depth >= 7 && !capture && !dangerous && !is_castling(move) && move != f->killers[0] &&
+    if (depth >= SEARCH_CONSTANTS.lmr_min_depth && !capture && !dangerous && !is_castling(move) && move != f->killers[0] &&
         move != f->killers[1] && (!PV || move_count > 1)) {
       f->reduction = reduction(PV, depth, move_count);
       const Depth rd = new_depth - f->reduction;

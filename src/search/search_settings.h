@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eval/eval_weights.h"
+#include "search/search_constants.h"
 #include "search/time_budget.h"
 
 // ---------------------------------------------------------------- types
@@ -68,6 +69,9 @@ struct SearchSettings {
   TablebaseSettings tablebases;
   SearchLogSource search_log;  // none: no log
   bool show_wdl = false;       // "wdl W D L" after each score
+  // The search record used with the network on; the tuning build's options
+  // set it.
+  SearchConstants network_search = NETWORK_SEARCH_CONSTANTS;
 
   SearchLogSettings log_settings() const { return search_log ? search_log() : SearchLogSettings{}; }
 };

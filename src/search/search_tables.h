@@ -1,11 +1,13 @@
-// Depth- and move-count-indexed tables of the main search, computed once at
-// start-up, and the small margin functions read from them. Every depth here
+// Depth- and move-count-indexed tables of the main search, built from the
+// record of search constants in force (search/search_constants.h), and the
+// small margin functions read from them. Every depth here
 // is in half-plies (ONE_PLY = 2); the comments give them in plies.
 #pragma once
 
 #include <cstdint>
 
 #include "core/types.h"
+#include "search/search_constants.h"
 #include "search/search_frame.h"
 
 // ---------------------------------------------------------------- constants
@@ -27,7 +29,12 @@ extern int MOVE_COUNT_LIMITS[32];          // [depth in half-plies]
 
 // ---------------------------------------------------------------- functions
 
+// The classical record's tables, at start-up.
 void init_search_tables();
+
+// The tables of `c`; apply_search_constants calls it when the record in
+// force changes, never during a search.
+void build_search_tables(const SearchConstants& c);
 
 // Index 0 for PV nodes (the root included), 1 for non-PV nodes.
 constexpr int kind_index(NodeType nt) { return nt == NON_PV_NODE ? 1 : 0; }
@@ -43,4 +50,6 @@ inline Value futility_margin(Depth depth, int move_count) {
 
 inline int move_count_limit(Depth depth) { return depth < 32 ? MOVE_COUNT_LIMITS[depth] : 256; }
 
-inline Value razor_margin(Depth depth) { return 512 + 16 * depth; }
+inline Value razor_margin(Depth depth) {
+  return SEARCH_CONSTANTS.razor_base + SEARCH_CONSTANTS.razor_per_depth * depth;
+}

@@ -13,6 +13,7 @@
 #include "search/book.h"
 #include "search/root_moves.h"
 #include "search/search.h"
+#include "search/search_constants.h"
 #include "search/search_log.h"
 #include "search/search_output.h"
 #include "search/search_state.h"
@@ -102,6 +103,8 @@ void think() {
     // were sized when their options were set, off the clock
     // (threads/table_settings.h).
     set_evaluation_weights(s.root.side_to_move(), settings.eval);
+    // Each evaluation has its record; no thread searches yet.
+    apply_search_constants(neural_evaluation_on() ? settings.network_search : CLASSICAL_SEARCH_CONSTANTS);
 
     const bool shared_table = shared_table_search_in_force();
     thread_pool.max_threads_per_split_point = settings.split.max_threads_per_split_point;

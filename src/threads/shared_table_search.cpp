@@ -5,13 +5,12 @@
 
 #include "search/root_moves.h"
 #include "search/search.h"
+#include "search/search_constants.h"
 #include "search/search_state.h"
 #include "threads/signals.h"
 #include "threads/thread_pool.h"
 
 namespace {
-
-constexpr Value ASPIRATION_DELTA = 16;
 
 // What sets the helpers apart from the main thread and from each other,
 // besides their own history: the depths they search, and which root move
@@ -72,7 +71,7 @@ void helper_iterative_deepening(SearchThread& t) {
       r.prev_score = r.score;
       r.searched = false;
     }
-    Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE, delta = ASPIRATION_DELTA;
+    Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE, delta = SEARCH_CONSTANTS.aspiration_delta;
     const Value p = moves[0].prev_score;
     if (depth >= 5 && std::abs(p) < VALUE_SURE_WIN) {
       alpha = p - delta;
