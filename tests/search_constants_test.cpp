@@ -164,8 +164,11 @@ TEST(SearchConstants, SearchTakesTheNetworkRecordOnlyWithTheNetworkOn) {
   SearchLimits limits;
   limits.max_depth = 8;
   const auto nodes_of_search = [&](bool neural, const SearchSettings& s) {
+    std::string reason;
+    if (neural) {
+      EXPECT_TRUE(select_network("", reason)) << reason;  // the built-in network, read
+    }
     set_neural_evaluation(neural);
-    if (neural) load_network_in_use();
     request_table_settings(TableSettings{16, 1, true});
     start_search(pos, limits, {}, s, false);
     return main_search().root.nodes_searched();
