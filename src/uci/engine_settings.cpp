@@ -47,6 +47,10 @@ SearchSettings read_engine_settings(const OptionTable& table) {
 #endif
 
   s.show_wdl = table.read_bool(OPTION_UCI_SHOW_WDL);
+#if BRUNVOLT_TUNING
+  for (std::size_t i = 0; i < SEARCH_CONSTANT_FIELD_COUNT; ++i)
+    s.network_search.*SEARCH_CONSTANT_FIELDS[i].member = table.read_int(SEARCH_CONSTANT_FIELDS[i].name);
+#endif
 
   const OptionTable* const source = &table;
   s.search_log = [source] {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/processors.h"
+#include "search/search_constants.h"
 
 // ---------------------------------------------------------------- options
 
@@ -145,6 +146,13 @@ OptionTable::OptionTable(int processors) {
                                             {PARALLEL_SHARED_TABLE_TWO_WORDS, PARALLEL_SHARED_TABLE}}));
   add(OPTION_MOVE_OVERHEAD, spin_option(10, 0, 5000));
   add(OPTION_UCI_SHOW_WDL, check_option(false));
+#if BRUNVOLT_TUNING
+  // The network's search record, for a tuner's match manager to set.
+  for (std::size_t i = 0; i < SEARCH_CONSTANT_FIELD_COUNT; ++i) {
+    const SearchConstantField& f = SEARCH_CONSTANT_FIELDS[i];
+    add(f.name, spin_option(NETWORK_SEARCH_CONSTANTS.*f.member, f.min, f.max));
+  }
+#endif
 }
 
 void OptionTable::add(const std::string& name, EngineOption option) {

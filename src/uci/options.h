@@ -114,8 +114,9 @@ class OptionTable {
   OptionTable() = default;
   // The engine's 27 options with their defaults, then the four tablebase
   // options when the engine is built with tablebases, then the network's two
-  // and the last three; "Threads" and "Min Split Depth" follow the given
-  // processor count.
+  // and the last three, then in the tuning build the network's search
+  // record (search/search_constants.h); "Threads" and "Min Split Depth"
+  // follow the given processor count.
   explicit OptionTable(int online_processors);
   OptionTable(const OptionTable&) = delete;
   OptionTable& operator=(const OptionTable&) = delete;
