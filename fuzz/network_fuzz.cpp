@@ -4,7 +4,8 @@
 // per edit), truncated or extended, its checksum resealed or not. Whatever
 // the file holds, the reader accepts exactly the well-formed files whose
 // weights keep the inference's sums in range, reads their numbers as
-// stored, and leaves the network alone when it refuses.
+// stored, and leaves the network alone when it refuses. What it accepts is
+// then evaluated, so that the sanitizers watch every step of the inference.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/thread_tables.h"
+#include "nnue/nnue_evaluate.h"
 #include "nnue/nnue_network.h"
 #include "fuzz_start_up.h"
 
@@ -44,6 +47,45 @@ std::uint32_t u32_at(const std::vector<unsigned char>& b, std::size_t at) {
 
 void put_u32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// One position for each of the network's outputs (4 to 32 pieces), and pawn
+// and rook against rook for either colour, where a winning rook rule
+// enlarges the scale factor; each is evaluated with either side to move.
+const char* const EVALUATED[] = {
+    "4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1",
+    "8/3KP3/8/8/8/k7/7r/4R3 w - - 0 1",
+    "4r3/K7/7R/8/8/8/3kp3/8 w - - 0 1",
+    "r3k1n1/pp3p2/8/8/8/8/PP3P2/R3K1N1 w Qq - 0 1",
+    "r3k2r/pp3pp1/8/8/8/8/PP3PP1/R3K2R w KQkq - 0 1",
+    "r1b1k2r/pp3ppp/8/8/8/8/PP3PPP/R1B1K2R w KQkq - 0 1",
+    "r1bqk2r/pp3ppp/2n5/8/8/2N5/PP3PPP/R1BQK2R w KQkq - 0 1",
+    "r3k2r/p1ppqp2/1n2pnp1/3PN3/1p2P3/2N2Q1p/PPP2PPP/R3K2R w KQkq - 0 1",
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+};
+
+// The accepted network in use, evaluated: its value keeps the sign of the
+// network's output (the scale factor is never negative) and stays below a
+// sure win.
+void evaluate_accepted(NnueNetwork&& net) {
+  build_tables_once(false);
+  static ThreadTables tables;
+  tables.init();
+  select_network(std::make_unique<NnueNetwork>(std::move(net)));
+  for (const char* fen : EVALUATED) {
+    for (const char* side : {" w ", " b "}) {
+      std::string text = fen;
+      text.replace(text.find(" w "), 3, side);
+      Position pos;
+      FUZZ_CHECK(pos.set_from_fen(text, false));
+      Value margin;
+      const Value v = evaluate_neural(pos, tables, margin);
+      if (tables.material_table.probe(pos)->has_evaluation_function()) continue;
+      const Value raw = network_value(pos);
+      FUZZ_CHECK(v == 0 || (v > 0) == (raw > 0));
+      FUZZ_CHECK(v > -VALUE_SURE_WIN && v < VALUE_SURE_WIN);
+    }
+  }
 }
 
 }  // namespace
@@ -134,5 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(net == expected);
+  evaluate_accepted(std::move(net));
   return 0;
 }

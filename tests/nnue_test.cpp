@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "board/random.h"
+#include "eval/evaluate_detail.h"
 #include "nnue/nnue_accumulator.h"
 #include "nnue/nnue_evaluate.h"
 #include "nnue/nnue_kernels.h"
@@ -565,6 +566,73 @@ TEST_F(Nnue, WeightsBeyondTheInferencesIntegerRangesAreRefused) {
       EXPECT_TRUE(net == untouched);  // left alone
     }
   }
+}
+
+// Every transformer value at the clip (biases 255, weights 0) and every
+// output weight `weight`: 2048 activations at the top, an output sum of
+// 2048 * top * weight for the side to move in every position.
+NnueNetwork saturated_network(NnueActivation activation, int weight, int scale) {
+  NnueNetwork n;
+  n.hidden = 1024;
+  n.activation = activation;
+  n.scale = scale;
+  n.feature_weights.assign(std::size_t(NNUE_INPUTS) * n.hidden, 0);
+  n.feature_biases.assign(std::size_t(n.hidden), 255);
+  n.output_weights.assign(std::size_t(NNUE_OUTPUT_BUCKETS) * 2 * n.hidden, std::int16_t(weight));
+  return n;
+}
+
+// The output sum at the edge of int32 (4112 * 255 * 2048 = 2147450880
+// clipped, 4128 * 254 * 2048 = 2147352576 squared) loads at any scale, but
+// its value in engine units grows with the file's output scale and is then
+// multiplied by the endgame scale factor (up to 128, the winning rook
+// endings'): the scale is refused where that product would leave int, and a
+// file that loads evaluates with the sign of its output, capped below a sure
+// win. Clipped: 2147450880 * 2040 / (255 * 1024) = 16776960, times 128 =
+// 2147450880; at 2041 the product is 2148503552. Squared: 2147352576 * 2032
+// * 256 / (65025 * 1024) = 16775934, times 128 = 2147319552; at 2033 the
+// product is 2148376192.
+TEST_F(Nnue, TheValueTimesAnyScaleFactorStaysWithinInt) {
+  const NnueActivation CLIPPED = NnueActivation::CLIPPED_RELU, SQUARED = NnueActivation::SQUARED_CLIPPED_RELU;
+  struct Case {
+    NnueActivation activation;
+    int weight, scale;
+    Value value;  // the side to move's network value; 0: refused
+  };
+  const Case cases[] = {
+      {CLIPPED, 4112, 10000, 0},        {CLIPPED, 4112, 5000, 0},       {CLIPPED, 4112, 2041, 0},
+      {CLIPPED, -4112, 2041, 0},        {CLIPPED, 4112, 2040, 16776960}, {CLIPPED, -4112, 2040, -16776960},
+      {SQUARED, 4128, 2033, 0},         {SQUARED, 4128, 2032, 16775934}, {SQUARED, -4128, 2032, -16775934},
+  };
+  // Pawn and rook against rook, the pawn on the seventh with the rook behind
+  // it: a rule that enlarges the factor, for White and for Black, each with
+  // White to move. A network that favours the side to move favours White in
+  // the first, one that favours the other side Black in the second.
+  const char* const WINNING_ROOK[] = {"8/3KP3/8/8/8/k7/7r/4R3 w - - 0 1", "4r3/K7/7R/8/8/8/3kp3/8 w - - 0 1"};
+  const std::string path = scratch_file("brunvolt_saturated_network");
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::binary) << file_of(saturated_network(c.activation, c.weight, c.scale));
+    std::string reason;
+    const bool loaded = select_network(path, reason);
+    const std::string name = std::to_string(c.weight) + " at scale " + std::to_string(c.scale);
+    EXPECT_EQ(loaded, c.value != 0) << name << ": " << reason;
+    if (!loaded) {
+      EXPECT_EQ(reason, "weights out of range") << name;
+      continue;
+    }
+    const Value capped = c.value > 0 ? VALUE_SURE_WIN - 1 : -(VALUE_SURE_WIN - 1);
+    Position pos;
+    Value margin;
+    ASSERT_TRUE(pos.set_from_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false));
+    EXPECT_EQ(network_value(pos), c.value) << name;
+    EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), capped) << name;
+    ASSERT_TRUE(pos.set_from_fen(WINNING_ROOK[c.value > 0 ? 0 : 1], false));
+    const Color favoured = c.value > 0 ? WHITE : BLACK;
+    EXPECT_GT(scale_factor_of(pos, *test_tables().material_table.probe(pos), favoured), SCALE_NORMAL);
+    EXPECT_EQ(network_value(pos), c.value) << name;
+    EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), capped) << name;
+  }
+  std::remove(path.c_str());
 }
 
 // Sums cached under one network are not served under another, even for the

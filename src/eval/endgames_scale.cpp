@@ -12,6 +12,7 @@ namespace {
 
 // KRPKR's winning rules raise the endgame half up to twice its size.
 constexpr ScaleFactor WINNING_ROOK_SCALE = 128;
+static_assert(WINNING_ROOK_SCALE <= SCALE_MAX);
 
 // The relative rank (stronger side's view) of its most advanced pawn.
 Rank most_advanced_rank(const Position& pos, Color c) {

@@ -31,17 +31,20 @@ void set_neural_evaluation(bool on) { NEURAL_ON.store(on, std::memory_order_rela
 const NnueNetwork& active_network() { return ACTIVE ? *ACTIVE : builtin_network(); }
 std::uint32_t active_network_id() { return ACTIVE_ID; }
 
+void select_network(std::unique_ptr<NnueNetwork> net) {
+  LOADED = std::move(net);
+  ACTIVE = LOADED.get();
+  ACTIVE_ID = ACTIVE_ID == UINT32_MAX ? 1 : ACTIVE_ID + 1;
+}
+
 bool select_network(const std::string& path, std::string& reason) {
   if (path.empty()) {
-    ACTIVE = nullptr;
-    LOADED.reset();
-  } else {
-    auto net = std::make_unique<NnueNetwork>();
-    if (!read_network_file(path, *net, reason)) return false;
-    LOADED = std::move(net);
-    ACTIVE = LOADED.get();
+    select_network(nullptr);
+    return true;
   }
-  ACTIVE_ID = ACTIVE_ID == UINT32_MAX ? 1 : ACTIVE_ID + 1;
+  auto net = std::make_unique<NnueNetwork>();
+  if (!read_network_file(path, *net, reason)) return false;
+  select_network(std::move(net));
   return true;
 }
 
@@ -68,12 +71,7 @@ Value output_of(const Position& pos, const std::int16_t* sums, const NnueNetwork
   const std::int64_t sum =
       std::int64_t(k.output_sum(sums + us * net.hidden, sums + opposite(us) * net.hidden, net.output_row(bucket))) +
       net.output_biases[bucket];
-  // The activation's scale: 255 clipped, 255 * 255 / 256 squared; then the
-  // output weights' and the file's scale (per mille of the engine unit).
-  // Constant divisors: a multiplication, not a division, at every node.
-  if (net.activation == NnueActivation::SQUARED_CLIPPED_RELU)
-    return Value(sum * net.scale * 256 / (std::int64_t(255 * 255) * NNUE_OUTPUT_SCALE));
-  return Value(sum * net.scale / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE));
+  return Value(nnue_output_value(sum, net.activation, net.scale));
 }
 
 }  // namespace
@@ -100,6 +98,7 @@ Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) 
   const Value v = tables.accumulators ? network_value(pos, *tables.accumulators) : network_value(pos);
   const Value white_v = pos.side_to_move() == WHITE ? v : -v;
   const ScaleFactor sf = scale_factor_of(pos, *mi, white_v > 0 ? WHITE : BLACK);
+  assert(sf >= SCALE_ZERO && sf <= SCALE_MAX);  // the loader keeps v * SCALE_MAX within int
   const Value scaled = std::clamp(v * sf / SCALE_NORMAL, -NETWORK_VALUE_LIMIT, NETWORK_VALUE_LIMIT);
   return scaled;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/types.h"
@@ -27,6 +28,9 @@ std::uint32_t active_network_id();
 // Makes the network of `path` (empty: the built-in one) the one in use.
 // A file that cannot be used keeps the network in use and gives the reason.
 bool select_network(const std::string& path, std::string& reason);
+// The same with a network already read (by read_network, whose checks it
+// must have passed); null: the built-in one.
+void select_network(std::unique_ptr<NnueNetwork> net);
 
 // The network's output for the side to move, in engine units, times the
 // file's output scale, before the material's scale factor: with the

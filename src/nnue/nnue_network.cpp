@@ -7,6 +7,8 @@
 #include <functional>
 #include <iostream>
 
+#include "eval/scale.h"
+
 // The built-in network's bytes (nnue_builtin.cpp).
 extern "C" const unsigned char BRUNVOLT_BUILTIN_NETWORK[];
 extern "C" const unsigned char BRUNVOLT_BUILTIN_NETWORK_END[];
@@ -147,13 +149,16 @@ bool network_weights_in_range(const NnueNetwork& net) {
   }
   // Output: every partial sum of activations (0 to the activation's top)
   // times the weights, in any order the kernels add them, and the bias on
-  // top, stays within int32.
+  // top, stays within int32. Its value in engine units is then multiplied
+  // by the endgame scale factor in int: at a large output scale the sum
+  // alone fits, the product does not.
   const std::int64_t top = nnue_activation_top(net.activation);
   for (int b = 0; b < NNUE_OUTPUT_BUCKETS; ++b) {
     std::int64_t bound = std::abs(std::int64_t(net.output_biases[b]));
     const std::int16_t* w = net.output_row(b);
     for (int i = 0; i < 2 * net.hidden; ++i) bound += top * std::abs(std::int32_t(w[i]));
     if (bound > INT32_MAX) return false;
+    if (nnue_output_value(bound, net.activation, net.scale) * SCALE_MAX > INT32_MAX) return false;
   }
   return true;
 }

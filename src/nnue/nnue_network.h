@@ -100,12 +100,24 @@ constexpr int nnue_activation_top(NnueActivation a) {
   return a == NnueActivation::SQUARED_CLIPPED_RELU ? (255 * 255 + 128) >> 8 : NNUE_ACTIVATION_MAX;
 }
 
+// The output layer's sum (its bias included) in engine units: over the
+// activation's and the output weights' scales, times the file's output scale
+// (per mille of the engine unit). Constant divisors: a multiplication, not a
+// division, at every node.
+constexpr std::int64_t nnue_output_value(std::int64_t sum, NnueActivation a, int scale) {
+  if (a == NnueActivation::SQUARED_CLIPPED_RELU)
+    return sum * scale * 256 / (std::int64_t(255 * 255) * NNUE_OUTPUT_SCALE);
+  return sum * scale / (NNUE_ACTIVATION_MAX * NNUE_OUTPUT_SCALE);
+}
+
 // The file's size for a shape.
 std::size_t nnue_file_bytes(int king_buckets, int hidden);
 
 // Whether the weights keep every sum of the inference in its integer type:
 // each accumulator value in int16 for any set of at most 32 pieces within
-// one king bucket, the output layer's sum and bias in int32.
+// one king bucket, the output layer's sum and bias in int32, and its value
+// (nnue_output_value, at the file's scale) times any endgame scale factor
+// in int.
 bool network_weights_in_range(const NnueNetwork& net);
 
 // Reads a network from the bytes of a file. On any fault (size, header,
