@@ -16,7 +16,7 @@
 namespace {
 
 std::atomic<bool> NEURAL_ON{false};
-const NnueNetwork* ACTIVE = nullptr;  // null: the built-in network
+const NnueNetwork* ACTIVE = nullptr;  // null: none read yet (the built-in one comes first)
 std::unique_ptr<NnueNetwork> LOADED;  // the network of the chosen file
 std::uint32_t ACTIVE_ID = 1;
 
@@ -28,12 +28,21 @@ constexpr Value NETWORK_VALUE_LIMIT = VALUE_SURE_WIN - 1;
 bool neural_evaluation_on() { return NEURAL_ON.load(std::memory_order_relaxed); }
 void set_neural_evaluation(bool on) { NEURAL_ON.store(on, std::memory_order_relaxed); }
 
-const NnueNetwork& active_network() { return ACTIVE ? *ACTIVE : builtin_network(); }
+const NnueNetwork& active_network() {
+  // Reading the built-in network takes milliseconds: a search that did it
+  // would spend them on its clock.
+  assert(ACTIVE && "the network is read when its option is set");
+  return ACTIVE ? *ACTIVE : builtin_network();
+}
 std::uint32_t active_network_id() { return ACTIVE_ID; }
+
+void load_network_in_use() {
+  if (!ACTIVE) ACTIVE = &builtin_network();
+}
 
 void select_network(std::unique_ptr<NnueNetwork> net) {
   LOADED = std::move(net);
-  ACTIVE = LOADED.get();
+  ACTIVE = LOADED ? LOADED.get() : &builtin_network();
   ACTIVE_ID = ACTIVE_ID == UINT32_MAX ? 1 : ACTIVE_ID + 1;
 }
 

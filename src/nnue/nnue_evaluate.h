@@ -20,8 +20,12 @@ struct ThreadTables;
 bool neural_evaluation_on();
 void set_neural_evaluation(bool on);
 
-// The network in use: the built-in one until a file is chosen.
+// The network in use: the built-in one until a file is chosen. It must
+// have been read (load_network_in_use or select_network) by then.
 const NnueNetwork& active_network();
+// Reads the network in use unless it has been: the built-in one, before any
+// file is chosen. Called when the network is switched on, while no search runs.
+void load_network_in_use();
 // A number that changes whenever another network comes into use (never 0),
 // so that sums computed with an earlier one are not taken for its own.
 std::uint32_t active_network_id();

@@ -41,6 +41,8 @@ void apply_neural_options() {
       options.set_value(OPTION_NEURAL_EVALUATION_FILE, applied_file.empty() ? NEURAL_FILE_BUILTIN : applied_file);
     }
   }
+  // Read here, before the next "readyok", not by the first evaluation of a search.
+  if (on) load_network_in_use();
   if (on != applied_on) {
     set_neural_evaluation(on);
     applied_on = on;

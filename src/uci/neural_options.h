@@ -15,7 +15,9 @@ struct ThreadTables;
 bool is_neural_option(std::string_view name);
 
 // Makes the option values the engine's: the file read (the built-in network
-// for "<empty>" or nothing), the evaluation switched, and the table cleared
+// for "<empty>" or nothing; the built-in one also when the network is on and
+// no file was chosen, so that no search reads it on its clock), the
+// evaluation switched, and the table cleared
 // when either changed. Only while no search runs. A file that cannot be
 // used gives "info string Invalid network file: <reason>"; the network in
 // use stays, and so does the table.
