@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""SPSA tuning of the network's search record (the tuning build's options).
+
+Each step k perturbs every parameter at once by +-c_k (a random sign per
+parameter), plays a batch of game pairs, engine(theta+) against
+engine(theta-), one opening per pair with the colours swapped, and moves
+theta along the signs by r_k * c_k * (wins - losses) of theta+, where
+r_k = a_k / c_k^2. The schedules decay as the testing frameworks set them:
+
+    c_k = c / (k + 1)^gamma,        c = c_end * N^gamma
+    a_k = a / (k + 1 + A)^alpha,    a = r_end * c_end^2 * (A + N)^alpha
+
+for a run of N steps with A = N / 10, so that c and r reach c_end and
+r_end at the last step. c_end is per parameter (a twentieth of its range
+unless given); values go to the engine rounded and kept in their range.
+
+The run lives in the folder given (outside the tree): state.json holds the
+settings, the step reached, theta and a log line per finished step, and is
+rewritten after each step. A run started again goes on from its last
+finished step; with other settings it refuses to start.
+
+Usage:
+  tools/spsa_tune.py --engine build/tuning/brunvolt --fastchess ../shared/tools/fastchess \\
+      --openings ../shared/openings/openings-8ply.epd --folder /somewhere/spsa-run \\
+      [--steps-total 2500] [--games-per-step 8] [--tc 5+0.05] [--params A,B,...] [--concurrency 8]
+      [--stop-after K]
+"""
+import argparse
+import hashlib
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import match_chunks  # noqa: E402  (beside this script)
+
+FIELDS_SOURCE = os.path.join(HERE, "..", "src", "search", "search_constants.cpp")
+STATE = "state.json"
+
+
+def record_field_names(source=FIELDS_SOURCE):
+    """The record's option names, in the order the engine lists them."""
+    with open(source) as f:
+        return re.findall(r'\{"([A-Za-z]+)", &SearchConstants::', f.read())
+
+
+def engine_spin_options(engine):
+    """{name: (default, min, max)} of the engine's spin options."""
+    out = subprocess.run([engine], input="uci\nquit\n", capture_output=True, text=True, check=True).stdout
+    spins = {}
+    for m in re.finditer(r"^option name (.+?) type spin default (-?\d+) min (-?\d+) max (-?\d+)$", out, re.M):
+        spins[m.group(1)] = tuple(int(g) for g in m.group(2, 3, 4))
+    return spins
+
+
+def file_digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def schedule(settings, k):
+    """(c_k per parameter, r_k per parameter) of step k (from 0)."""
+    n, big_a = settings["steps_total"], settings["A"]
+    alpha, gamma = settings["alpha"], settings["gamma"]
+    cs, rs = {}, {}
+    for name, p in settings["params"].items():
+        c = p["c_end"] * n ** gamma
+        a = p["r_end"] * p["c_end"] ** 2 * (big_a + n) ** alpha
+        c_k = c / (k + 1) ** gamma
+        a_k = a / (k + 1 + big_a) ** alpha
+        cs[name], rs[name] = c_k, a_k / c_k ** 2
+    return cs, rs
+
+
+def flips_of_step(settings, k):
+    """The signs of step k: the same on every resume."""
+    rng = random.Random(f"{settings['seed']}:{k}")
+    return {name: rng.choice((-1, 1)) for name in settings["params"]}
+
+
+def clamp(v, p):
+    return min(max(v, p["min"]), p["max"])
+
+
+def perturbed(settings, theta, k):
+    """(flips, theta+ values, theta- values) for the engine, rounded into range."""
+    cs, _ = schedule(settings, k)
+    flips = flips_of_step(settings, k)
+    plus, minus = {}, {}
+    for name, p in settings["params"].items():
+        plus[name] = int(round(clamp(theta[name] + cs[name] * flips[name], p)))
+        minus[name] = int(round(clamp(theta[name] - cs[name] * flips[name], p)))
+    return flips, plus, minus
+
+
+def updated_theta(settings, theta, k, flips, wins, losses):
+    """theta after step k with theta+ scoring wins - losses against theta-."""
+    cs, rs = schedule(settings, k)
+    result = wins - losses
+    return {name: clamp(theta[name] + rs[name] * cs[name] * result * flips[name], p)
+            for name, p in settings["params"].items()}
+
+
+def write_state(folder, state):
+    tmp = os.path.join(folder, STATE + ".tmp")
+    with open(tmp, "w") as f:
+        json.dump(state, f, indent=1, sort_keys=True)
+        f.flush()
+        os.fsync(f.fileno())
+    os.replace(tmp, os.path.join(folder, STATE))  # a stop mid-write leaves the last step's state
+
+
+def load_or_start(folder, settings):
+    """The run's state: a new one, or the saved one if its settings are these."""
+    path = os.path.join(folder, STATE)
+    if os.path.exists(path):
+        with open(path) as f:
+            state = json.load(f)
+        if state["settings"] != settings:
+            differ = sorted(k for k in set(settings) | set(state["settings"])
+                            if settings.get(k) != state["settings"].get(k))
+            sys.exit(f"{path} was started with other settings ({', '.join(differ)}); "
+                     "resume with the same ones or use another folder")
+        return state
+    os.makedirs(folder, exist_ok=True)
+    state = {"settings": settings, "step": 0,
+             "theta": {name: float(p["start"]) for name, p in settings["params"].items()}, "log": []}
+    write_state(folder, state)
+    return state
+
+
+def run(folder, settings, play_games, stop_after=None, report=print):
+    """Plays the steps not yet finished (at most stop_after of them).
+    play_games(k, plus, minus) -> (wins, losses, draws) of theta+."""
+    state = load_or_start(folder, settings)
+    done = 0
+    while state["step"] < settings["steps_total"] and (stop_after is None or done < stop_after):
+        k = state["step"]
+        flips, plus, minus = perturbed(settings, state["theta"], k)
+        wins, losses, draws = play_games(k, plus, minus)
+        state["theta"] = updated_theta(settings, state["theta"], k, flips, wins, losses)
+        state["log"].append({"step": k, "flips": flips, "plus": plus, "minus": minus,
+                             "wins": wins, "losses": losses, "draws": draws, "theta": state["theta"]})
+        state["step"] = k + 1
+        write_state(folder, state)
+        done += 1
+        report(f"step {k + 1}/{settings['steps_total']}: theta+ +{wins} -{losses} ={draws}; " +
+               " ".join(f"{n}={v:.2f}" for n, v in state["theta"].items()), flush=True)
+    return state
+
+
+# ---------------------------------------------------------------- games
+
+
+def tuning_openings(folder, openings, first, last):
+    """Lines first..last of the openings file, as a file in the run's folder."""
+    with open(openings) as f:
+        lines = [line for line in f if line.strip()][first - 1:last]
+    path = os.path.join(folder, f"openings-{first}-{last}.epd")
+    with open(path, "w") as f:
+        f.writelines(lines)
+    return path, len(lines)
+
+
+def fastchess_games(args, settings, folder, openings_file):
+    """Step k's games: a match folder of one chunk (tools/match_chunks.py),
+    whose index k picks the step's stretch of the tuning openings."""
+    def side(name, values):
+        return ["-engine", f"cmd={os.path.abspath(args.engine)}", f"name={name}", f"tc={settings['tc']}",
+                "option.Threads=1", f"option.Hash={settings['hash']}", "option.OwnBook=false",
+                "option.Use Neural Evaluation=true", *[f"option.{n}={v}" for n, v in values.items()]]
+
+    def play(k, plus, minus):
+        step_folder = os.path.join(folder, f"step-{k:05d}")
+        os.makedirs(step_folder, exist_ok=True)
+        match_chunks.play_chunk(args.fastchess, [side("A-plus", plus), side("B-minus", minus)], step_folder, k,
+                                settings["games_per_step"], openings_file, args.concurrency)
+        w, l, d = match_chunks.results(step_folder)
+        if w + l + d != settings["games_per_step"]:
+            sys.exit(f"step {k}: {w + l + d} games finished of {settings['games_per_step']}")
+        return w, l, d
+
+    return play
+
+
+def make_settings(args, spins, opening_count):
+    names = args.params.split(",") if args.params else record_field_names()
+    params = {}
+    for name in names:
+        if name not in spins:
+            sys.exit(f"{args.engine} lists no spin option {name}: is it the tuning build (-DBRUNVOLT_TUNING=ON)?")
+        default, lo, hi = spins[name]
+        params[name] = {"start": default, "min": lo, "max": hi,
+                        "c_end": args.c_end.get(name, max((hi - lo) / 20, 1.0)), "r_end": args.r_end}
+    return {"engine_sha256": file_digest(args.engine), "params": params, "steps_total": args.steps_total,
+            "A": args.steps_total / 10, "alpha": 0.602, "gamma": 0.101, "seed": args.seed,
+            "games_per_step": args.games_per_step, "tc": args.tc, "hash": args.hash,
+            "openings": os.path.abspath(args.openings), "opening_lines": [args.first_line, args.last_line],
+            "opening_count": opening_count}
+
+
+def c_end_pairs(text):
+    out = {}
+    for item in filter(None, text.split(",")):
+        name, _, value = item.partition("=")
+        out[name] = float(value)
+    return out
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--engine", required=True, help="the tuning build's brunvolt")
+    parser.add_argument("--fastchess", required=True)
+    parser.add_argument("--openings", required=True, help="EPD file; lines --first-line..--last-line are used")
+    parser.add_argument("--folder", required=True, help="the run's state, games and logs (outside the tree)")
+    parser.add_argument("--first-line", type=int, default=1)
+    parser.add_argument("--last-line", type=int, default=150)
+    parser.add_argument("--steps-total", type=int, default=2500, help="N: the run's steps (games: N * games per step)")
+    parser.add_argument("--games-per-step", type=int, default=8)
+    parser.add_argument("--tc", default="5+0.05")
+    parser.add_argument("--hash", type=int, default=64)
+    parser.add_argument("--params", default="", help="comma-separated option names (default: the whole record)")
+    parser.add_argument("--c-end", type=c_end_pairs, default={}, help="NAME=VALUE,... (default: range / 20)")
+    parser.add_argument("--r-end", type=float, default=0.002)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--concurrency", type=int, default=1, help="games at once (not a setting of the run)")
+    parser.add_argument("--stop-after", type=int, help="play at most this many steps now")
+    args = parser.parse_args(argv)
+    if args.games_per_step < 2 or args.games_per_step % 2:
+        parser.error("--games-per-step must be even: games come in colour-swapped pairs")
+
+    args.fastchess = os.path.abspath(args.fastchess)  # fastchess runs in the step's folder
+    folder = os.path.realpath(args.folder)
+    top = subprocess.run(["git", "-C", HERE, "rev-parse", "--show-toplevel"], capture_output=True, text=True).stdout.strip()
+    if top and (folder + os.sep).startswith(os.path.realpath(top) + os.sep):
+        sys.exit(f"{folder} is inside the work tree {top}: keep the run's files outside it")
+    os.makedirs(folder, exist_ok=True)
+    openings_file, count = tuning_openings(folder, args.openings, args.first_line, args.last_line)
+    settings = make_settings(args, engine_spin_options(args.engine), count)
+    state = run(folder, settings, fastchess_games(args, settings, folder, openings_file), args.stop_after)
+    print("theta (rounded): " + " ".join(f"{n}={round(v)}" for n, v in state["theta"].items()))
+
+
+if __name__ == "__main__":
+    main()
