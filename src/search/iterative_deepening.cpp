@@ -149,6 +149,8 @@ void iterative_deepening(SearchState& s) {
     if (stop) stop_by_clock(s);
   }
 
+  if (s.in_first_iteration) end_first_iteration(s);  // "quit" before depth 1: nobody may wait for it
+
   // The last line printed begins with the move played and counts every
   // node searched: after an iteration that was cut short, or when the best
   // move changed since the last line, the best move's line goes out with

@@ -29,13 +29,35 @@ std::uint64_t nodes_of_active_threads() {
   return sum;
 }
 
+namespace {
+
+// A helper that finds the node limit reached while the main thread is
+// still on depth 1 waits for it: searching on would only add nodes beyond
+// the limit, and stopping now would cut that depth short. The wait is
+// timed, so a stop that comes without a notification is seen too.
+void wait_for_first_iteration(const SearchState& s) {
+  SearchThread& main = thread_pool.threads[0];
+  std::unique_lock<std::mutex> lock(main.wake_lock);
+  while (s.in_first_iteration && !signals.stop)
+    thread_pool.main_asleep_cond.wait_for(lock, std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
 bool SearchThread::node_limit_check(std::uint64_t own_nodes) {
   if (!exact_node_limit) {
     // All threads' nodes decide, and depth 1 is completed whatever it costs.
     const SearchState& s = main_search();
-    if (s.in_first_iteration || nodes_of_active_threads() < s.limits.node_limit()) {
+    if (nodes_of_active_threads() < s.limits.node_limit()) {
       node_check_at = own_nodes + NODE_CHECK_INTERVAL;
       return false;
+    }
+    if (s.in_first_iteration) {
+      if (thread_id == 0) {
+        node_check_at = own_nodes + NODE_CHECK_INTERVAL;
+        return false;
+      }
+      wait_for_first_iteration(s);
     }
   }
   signals.stop.store(true, std::memory_order_relaxed);
