@@ -36,7 +36,7 @@ TEST(ClockTranscript, EveryGoSearchesDepthOneOfEveryLineFirst) {
       if (*c.setoption) engine.send(c.setoption);
       engine.send("position startpos moves e2e4 e7e5");
       engine.send(c.go);
-      const auto out = engine.read_until("bestmove", 20000);
+      const auto out = engine.read_until("bestmove");
       ASSERT_TRUE(out.has_value()) << what;
 
       // Every line of depth 1 has an exact score from a search of more
@@ -58,7 +58,7 @@ TEST(ClockTranscript, EveryGoSearchesDepthOneOfEveryLineFirst) {
       ASSERT_EQ(best.size(), 4u) << what;
       EXPECT_EQ(best[1], last_first_line_move) << what;
       EXPECT_NE(best[1], "(none)") << what;
-      EXPECT_EQ(engine.close_and_wait(10000), 0) << what;
+      EXPECT_EQ(engine.close_and_wait(), 0) << what;
     }
   }
 }

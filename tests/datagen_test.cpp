@@ -170,7 +170,7 @@ TEST(Datagen, OpeningsWithNoPlayableLineAreRefused) {
   const std::string openings = openings_file(
       "dead", {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "k7/8/1Q6/8/8/8/8/7K b - - 0 1",
                "8/8/4k3/8/8/3K4/8/8 w - - 0 1", "not a position"});
-  const EngineRun run = run_engine("", {"datagen", "1", "1500", "1", openings, scratch_file("dead")}, 60000);
+  const EngineRun run = run_engine("", {"datagen", "1", "1500", "1", openings, scratch_file("dead")});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "No playable position in " + openings + "\n");
   // One playable line among them is enough.

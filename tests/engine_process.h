@@ -16,11 +16,16 @@ struct EngineRun {
   bool timed_out = false;  // killed because the time limit passed
 };
 
+// How long a test waits for what must come (an answer, readyok, the
+// engine's exit): a guard against a hang, not a measure of speed, so long
+// enough for the thread-sanitizer build on a loaded two-core machine.
+inline constexpr int ANSWER_WAIT_MS = 300000;
+
 // Starts BRUNVOLT_BINARY with `args` (no shell), writes `input` to its
 // standard input and then closes it. A non-zero address_space_limit (bytes)
 // caps the engine's address space, for tests of failed allocations.
 EngineRun run_engine(std::string_view input, const std::vector<std::string>& args = {},
-                     int time_limit_ms = 60000, std::size_t address_space_limit = 0);
+                     int time_limit_ms = ANSWER_WAIT_MS, std::size_t address_space_limit = 0);
 
 // The sanitizers' shadow memory cannot live under an address-space limit,
 // so the tests that set one skip sanitized builds.

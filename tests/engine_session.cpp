@@ -46,7 +46,7 @@ EngineSession::EngineSession(const std::vector<std::string>& args) {
   from_engine = out[0];
 }
 
-EngineSession::~EngineSession() { close_and_wait(10000); }
+EngineSession::~EngineSession() { close_and_wait(); }
 
 void EngineSession::send(std::string_view line) {
   if (to_engine < 0) return;
@@ -140,10 +140,10 @@ std::optional<std::vector<std::string>> session_answers(const std::vector<std::s
     engine.send(command);
     const char* end = command.rfind("go", 0) == 0 ? "bestmove" : command == "isready" ? "readyok" : nullptr;
     if (!end) continue;
-    const auto lines = engine.read_until(end, 60000);
+    const auto lines = engine.read_until(end);
     if (!lines) return std::nullopt;
     out.insert(out.end(), lines->begin(), lines->end());
   }
-  if (engine.close_and_wait(10000) != 0) return std::nullopt;
+  if (engine.close_and_wait() != 0) return std::nullopt;
   return out;
 }

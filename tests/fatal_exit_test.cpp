@@ -9,7 +9,7 @@ namespace {
 TEST(FatalExit, ThreadCreationFailureExitsWithStatusOne) {
   if (SANITIZED_BUILD) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
   // 100 MB of address space: the binary loads, but the 33 thread stacks do not fit.
-  const EngineRun run = run_engine("", {}, 30000, std::size_t(100000) << 10);
+  const EngineRun run = run_engine("", {}, ANSWER_WAIT_MS, std::size_t(100000) << 10);
   EXPECT_FALSE(run.timed_out) << "the engine hung after the failure";
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err.rfind("Failed to create thread number ", 0), 0u) << run.err;

@@ -20,7 +20,7 @@ const char* FLIPPED = "position fen r3k2r/pppbbppp/2n2q1P/1P2p3/3pn3/BN2PNP1/P1P
 // that starts with `until`.
 std::vector<std::string> exchange(EngineSession& engine, const std::vector<std::string>& lines, const char* until) {
   for (const std::string& l : lines) engine.send(l);
-  const auto out = engine.read_until(until, 60000);
+  const auto out = engine.read_until(until);
   EXPECT_TRUE(out.has_value()) << "no " << until;
   return out ? *out : std::vector<std::string>{};
 }
@@ -36,13 +36,13 @@ long long nodes_of_search(const std::vector<std::string>& setup) {
   std::vector<std::string> lines = {"setoption name Threads value 1", "setoption name OwnBook value false"};
   lines.insert(lines.end(), setup.begin(), setup.end());
   lines.push_back(POSITION);
-  lines.push_back("go depth 7");  // a few seconds a search under the thread sanitizer
+  lines.push_back("go depth 6");  // a few seconds a search under the thread sanitizer
   long long nodes = -1;
   for (const std::string& l : exchange(engine, lines, "bestmove")) {
     const auto at = l.find(" nodes ");
     if (l.rfind("info", 0) == 0 && at != std::string::npos) nodes = std::stoll(l.substr(at + 7));
   }
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
   return nodes;
 }
 
@@ -57,7 +57,7 @@ TEST(NeuralOptions, EvalGivesTheNetworkValueFromWhitesPointOfView) {
   // Off again: the classical table.
   const auto table = exchange(engine, {"setoption name Use Neural Evaluation value false", "eval"}, "Total evaluation");
   EXPECT_GT(table.size(), 10u);
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(NeuralOptions, BadFileIsReportedAndTheNetworkInUseStays) {
@@ -79,7 +79,7 @@ TEST(NeuralOptions, BadFileIsReportedAndTheNetworkInUseStays) {
   // The committed file is the built-in network: the same value.
   EXPECT_EQ(last_line(engine, {"setoption name Neural Evaluation File value " + NETWORK_FILE, "eval"}, "Neural"),
             before);
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(NeuralOptions, ChangeDuringASearchTakesEffectAfterIt) {
@@ -89,7 +89,7 @@ TEST(NeuralOptions, ChangeDuringASearchTakesEffectAfterIt) {
   EXPECT_EQ(last_line(engine, {"setoption name Use Neural Evaluation value true", "isready"}, "readyok"), "readyok");
   exchange(engine, {"stop"}, "bestmove");
   EXPECT_EQ(last_line(engine, {"eval"}, "Neural").rfind("Neural evaluation: ", 0), 0u);
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(NeuralOptions, OffLeavesNodeCountsAsTheyWereAndOnIsReproducible) {
@@ -118,7 +118,7 @@ TEST(NeuralOptions, ParallelSearchWithTheNetworkAnswers) {
                                         "setoption name Use Neural Evaluation value true", POSITION, "go depth 7"},
                                        "bestmove");
   EXPECT_EQ(answer.rfind("bestmove ", 0), 0u) << answer;
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ std::vector<std::string> search(const char* mode, int threads, const std::vector
   engine.send(std::string("setoption name Parallel Search value ") + mode);
   for (const std::string& line : setup) engine.send(line);
   engine.send(go);
-  const auto lines = engine.read_until("bestmove", 60000);
+  const auto lines = engine.read_until("bestmove");
   EXPECT_TRUE(lines.has_value()) << mode << ", " << threads << " threads: no answer to " << go;
-  EXPECT_EQ(engine.close_and_wait(20000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
   return lines.value_or(std::vector<std::string>{});
 }
 

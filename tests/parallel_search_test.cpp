@@ -66,7 +66,7 @@ TEST(ParallelSearch, ShortSearchesStoppedAtRandomMomentsEachAnswerOnce) {
         engine.send(gos[random() % 5]);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         engine.send("stop");
-        const auto lines = engine.read_until("bestmove", 20000);
+        const auto lines = engine.read_until("bestmove");
         ASSERT_TRUE(lines.has_value()) << mode << ": no answer, threads " << threads << " search " << i;
         const std::string move = bestmove_of(lines->back());
         EXPECT_TRUE(legal_in(fen, move)) << mode << ": " << fen << " " << lines->back();
@@ -77,10 +77,10 @@ TEST(ParallelSearch, ShortSearchesStoppedAtRandomMomentsEachAnswerOnce) {
     // "stop" after the answer and between searches changes nothing.
     engine.send("stop");
     engine.send("isready");
-    const auto ready = engine.read_until("readyok", 5000);
+    const auto ready = engine.read_until("readyok");
     ASSERT_TRUE(ready.has_value());
     EXPECT_EQ(count_bestmoves(*ready), 0);
-    EXPECT_EQ(engine.close_and_wait(20000), 0);
+    EXPECT_EQ(engine.close_and_wait(), 0);
   }
 }
 
@@ -102,20 +102,20 @@ TEST(ParallelSearch, GoAfterGoAndThreadChangesBetweenSearches) {
   engine.send("setoption name Parallel Search value SplitPoints");
   engine.send("go depth 6");
   engine.send("isready");
-  const auto lines = engine.read_until("readyok", 60000);
+  const auto lines = engine.read_until("readyok");
   ASSERT_TRUE(lines.has_value());
   std::vector<std::string> answers;
   for (const std::string& l : *lines)
     if (l.rfind("bestmove", 0) == 0) answers.push_back(l);
   // isready is read at once, so later answers may still be on their way.
   for (std::size_t want = 7; answers.size() < want;) {
-    const auto more = engine.read_until("bestmove", 60000);
+    const auto more = engine.read_until("bestmove");
     ASSERT_TRUE(more.has_value());
     answers.push_back(more->back());
   }
   ASSERT_EQ(answers.size(), 7u);
   for (const std::string& a : answers) EXPECT_TRUE(legal_in(FENS[1], bestmove_of(a))) << a;
-  EXPECT_EQ(engine.close_and_wait(20000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(ParallelSearch, QuitDuringAParallelSearchJoinsEveryThread) {
@@ -127,13 +127,13 @@ TEST(ParallelSearch, QuitDuringAParallelSearchJoinsEveryThread) {
     EngineSession engine;
     std::istringstream lines(input);
     for (std::string line; std::getline(lines, line);) engine.send(line);
-    ASSERT_TRUE(engine.read_until("readyok", 10000).has_value());
+    ASSERT_TRUE(engine.read_until("readyok").has_value());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     engine.send("quit");
-    const auto answer = engine.read_until("bestmove", 20000);
+    const auto answer = engine.read_until("bestmove");
     ASSERT_TRUE(answer.has_value()) << mode;
     EXPECT_TRUE(legal_in(FENS[3], bestmove_of(answer->back())));
-    EXPECT_EQ(engine.close_and_wait(20000), 0) << mode;
+    EXPECT_EQ(engine.close_and_wait(), 0) << mode;
   }
 }
 

@@ -74,7 +74,7 @@ EngineRun run_searches(const std::string& input, const std::vector<std::string>&
   for (std::string line; std::getline(lines, line);) {
     engine.send(line);
     if (line.rfind("go", 0) != 0) continue;
-    const auto out = engine.read_until("bestmove", 120000);
+    const auto out = engine.read_until("bestmove");
     if (!out) {
       run.timed_out = true;
       break;
@@ -82,7 +82,7 @@ EngineRun run_searches(const std::string& input, const std::vector<std::string>&
     for (const std::string& l : *out)
       if (l + "\n" != BANNER) run.out += l + "\n";
   }
-  run.exit_status = engine.close_and_wait(10000);
+  run.exit_status = engine.close_and_wait();
   return run;
 }
 
@@ -416,16 +416,16 @@ TEST(SearchSession, InfiniteSearchAnswersIsreadyAndWaitsForStop) {
   engine.send("position startpos");
   engine.send("go infinite");
   engine.send("isready");
-  const auto ready = engine.read_until("readyok", 5000);
+  const auto ready = engine.read_until("readyok");
   ASSERT_TRUE(ready.has_value());
   EXPECT_FALSE(has_bestmove(*ready));
   EXPECT_FALSE(has_bestmove(engine.read_for(500)));
   engine.send("stop");
-  const auto done = engine.read_until("bestmove", 5000);
+  const auto done = engine.read_until("bestmove");
   ASSERT_TRUE(done.has_value());
   EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE)) << done->back();
   EXPECT_FALSE(has_bestmove(engine.read_for(200)));
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(SearchSession, PonderSearchAnswersOnlyAfterPonderhit) {
@@ -434,7 +434,7 @@ TEST(SearchSession, PonderSearchAnswersOnlyAfterPonderhit) {
   engine.send("go ponder depth 4");  // ends by itself long before the ponderhit
   EXPECT_FALSE(has_bestmove(engine.read_for(700)));
   engine.send("ponderhit");
-  const auto done = engine.read_until("bestmove", 5000);
+  const auto done = engine.read_until("bestmove");
   ASSERT_TRUE(done.has_value());
   EXPECT_TRUE(std::regex_match(done->back(), BESTMOVE_LINE));
 
@@ -442,8 +442,8 @@ TEST(SearchSession, PonderSearchAnswersOnlyAfterPonderhit) {
   engine.send("go ponder wtime 2000 btime 2000");
   EXPECT_FALSE(has_bestmove(engine.read_for(300)));
   engine.send("ponderhit");
-  EXPECT_TRUE(engine.read_until("bestmove", 5000).has_value());
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_TRUE(engine.read_until("bestmove").has_value());
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(SearchSession, GoMateRunsUntilStopAndWaitsLikeOtherLimitsUnderPonderOrInfinite) {
@@ -452,11 +452,11 @@ TEST(SearchSession, GoMateRunsUntilStopAndWaitsLikeOtherLimitsUnderPonderOrInfin
   // No mate in the start position and no other limit: only "stop" ends it.
   engine.send("position startpos");
   engine.send("go mate 3");
-  const auto deep = engine.read_until("info depth 11 ", 60000);
+  const auto deep = engine.read_until("info depth 11 ");
   ASSERT_TRUE(deep.has_value());
   EXPECT_FALSE(has_bestmove(*deep));
   engine.send("stop");
-  const auto stopped = engine.read_until("bestmove", 5000);
+  const auto stopped = engine.read_until("bestmove");
   ASSERT_TRUE(stopped.has_value());
   EXPECT_TRUE(std::regex_match(stopped->back(), BESTMOVE_LINE)) << stopped->back();
 
@@ -465,16 +465,19 @@ TEST(SearchSession, GoMateRunsUntilStopAndWaitsLikeOtherLimitsUnderPonderOrInfin
   for (const char* go : {"go ponder mate 1", "go infinite mate 1"}) {
     engine.send("position fen 7k/8/6K1/8/8/8/8/R7 w - - 0 1");
     engine.send(go);
-    const std::vector<std::string> lines = engine.read_for(500);
+    // Depth 1 finds the mate, however slow the build, and the last line shows it.
+    std::vector<std::string> lines = engine.read_until("info depth 1 ").value_or(std::vector<std::string>{});
+    const std::vector<std::string> later = engine.read_for(500);
+    lines.insert(lines.end(), later.begin(), later.end());
     EXPECT_FALSE(has_bestmove(lines)) << go;
     ASSERT_FALSE(lines.empty()) << go;
     EXPECT_EQ(exact_mate_of(lines.back()), 1) << go << ": " << lines.back();
     engine.send(std::string(go).find("ponder") != std::string::npos ? "ponderhit" : "stop");
-    const auto done = engine.read_until("bestmove", 5000);
+    const auto done = engine.read_until("bestmove");
     ASSERT_TRUE(done.has_value()) << go;
     EXPECT_EQ(done->back().rfind("bestmove a1a8 ", 0), 0u) << done->back();
   }
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 TEST(SearchSession, GoDuringASearchEndsItFirstAndEachGoGetsOneBestmove) {
@@ -482,12 +485,12 @@ TEST(SearchSession, GoDuringASearchEndsItFirstAndEachGoGetsOneBestmove) {
   engine.send("go infinite");
   engine.read_for(200);
   engine.send("go depth 3");
-  const auto first = engine.read_until("bestmove", 5000);
+  const auto first = engine.read_until("bestmove");
   ASSERT_TRUE(first.has_value());
-  const auto second = engine.read_until("bestmove", 5000);
+  const auto second = engine.read_until("bestmove");
   ASSERT_TRUE(second.has_value());
   EXPECT_FALSE(has_bestmove(engine.read_for(300)));
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 // Times are measured only where they mean something: an optimised build
@@ -596,7 +599,7 @@ TEST(SearchSession, AnswersComeAfterDepthOneAndLinesShowOnlySearchedScores) {
 
 TEST(SearchSession, QuitAndEndOfInputStopARunningSearch) {
   for (const char* input : {"go infinite\nquit\n", "go infinite\n", "setoption name Threads value 4\ngo infinite\n"}) {
-    const EngineRun run = run_engine(input, {}, 10000);
+    const EngineRun run = run_engine(input);
     EXPECT_FALSE(run.timed_out) << input;
     EXPECT_EQ(run.exit_status, 0) << input;
     const SearchTranscript t = check_search_output(run.out, START_FEN, false);
@@ -613,12 +616,12 @@ TEST(SearchSession, PositionAndOptionsMayChangeWhileSearching) {
   engine.send("d");
   engine.send("eval");  // stops the search first: the weights are shared
   engine.send("isready");
-  const auto lines = engine.read_until("readyok", 10000);
+  const auto lines = engine.read_until("readyok");
   ASSERT_TRUE(lines.has_value());
   int bestmoves = 0;
   for (const std::string& l : *lines) bestmoves += l.rfind("bestmove", 0) == 0;
   EXPECT_EQ(bestmoves, 1);
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 }  // namespace

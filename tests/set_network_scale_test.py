@@ -27,8 +27,10 @@ def rescale(source, out, scale):
 
 
 def bench_nodes(engine, evaluation):
-    run = subprocess.run([engine, "bench", "16", "1", "6", "default", "depth", evaluation], capture_output=True,
-                         text=True, timeout=120)
+    # Depth 4 is enough to tell two scales apart. The time limit guards
+    # against a hang only, with room for the thread-sanitizer build.
+    run = subprocess.run([engine, "bench", "16", "1", "4", "default", "depth", evaluation], capture_output=True,
+                         text=True, timeout=600)
     found = re.findall(r"Nodes searched\s*:\s*(\d+)", run.stderr)
     return int(found[-1]) if run.returncode == 0 and found else None
 

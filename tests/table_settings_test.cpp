@@ -180,7 +180,7 @@ TEST_F(TableSettings, ChangesDuringASearchWaitForItsAnswer) {
 TEST(TableSettingsSession, AFailedAllocationIsReportedAtOnceAndTheOldTableKept) {
   if (SANITIZED_BUILD) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
   const EngineRun run =
-      run_engine("setoption name Hash value 4096\nisready\ngo depth 3\n", {}, 30000, std::size_t(2000) << 20);
+      run_engine("setoption name Hash value 4096\nisready\ngo depth 3\n", {}, ANSWER_WAIT_MS, std::size_t(2000) << 20);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0);
   // The end of the input stops the search at once, so it may answer
@@ -197,7 +197,7 @@ TEST(TableSettingsSession, AFailedAllocationIsReportedAtOnceAndTheOldTableKept) 
 // for it (a race here is a thread-sanitizer finding), and a "quit" right
 // after "uci" ends the engine cleanly before the table is ready.
 TEST(TableSettingsSession, CommandsRightAfterStartWaitForTheStartUpTables) {
-  const EngineRun quick = run_engine("uci\nquit\n", {}, 30000);
+  const EngineRun quick = run_engine("uci\nquit\n");
   EXPECT_FALSE(quick.timed_out);
   EXPECT_EQ(quick.exit_status, 0);
   EXPECT_GE(quick.out.size(), std::string("uciok\n").size());
@@ -205,8 +205,7 @@ TEST(TableSettingsSession, CommandsRightAfterStartWaitForTheStartUpTables) {
 
   const EngineRun busy = run_engine(
       "ucinewgame\nsetoption name Clear Hash\nsetoption name Use Neural Evaluation value true\n"
-      "setoption name Threads value 2\nsetoption name Hash value 8\ngo depth 2\nisready\n",
-      {}, 60000);
+      "setoption name Threads value 2\nsetoption name Hash value 8\ngo depth 2\nisready\n");
   EXPECT_FALSE(busy.timed_out);
   EXPECT_EQ(busy.exit_status, 0);
   EXPECT_NE(busy.out.find("\nbestmove "), std::string::npos) << busy.out;

@@ -122,9 +122,9 @@ std::vector<std::string> search_once(const std::vector<std::string>& setup, cons
   engine.send("setoption name SyzygyPath value " + TABLES);
   for (const std::string& line : setup) engine.send(line);
   engine.send(go);
-  const auto out = engine.read_until("bestmove", 60000);
+  const auto out = engine.read_until("bestmove");
   EXPECT_TRUE(out.has_value()) << go;
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
   return out ? *out : std::vector<std::string>{};
 }
 
@@ -199,7 +199,7 @@ std::string play_out(const std::string& fen, Defence defence, int depth) {
     if (pos.side_to_move() == winner || defence == Defence::ENGINE) {
       engine.send("position fen " + fen + (moves.empty() ? "" : " moves" + moves));
       engine.send("go depth " + std::to_string(depth));
-      const auto out = engine.read_until("bestmove", 60000);
+      const auto out = engine.read_until("bestmove");
       if (!out) {
         result = at_ply("no answer", ply);
         break;
@@ -230,7 +230,7 @@ std::string play_out(const std::string& fen, Defence defence, int depth) {
       break;
     }
   }
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
   return result.empty() ? "" : result + "; moves" + moves;
 }
 

@@ -237,12 +237,12 @@ TEST(TablebaseFolders, SettingThePathEndsARunningSearchFirst) {
   engine.send("go infinite");
   engine.read_for(200);
   engine.send("setoption name SyzygyPath value " + TABLES);
-  const auto lines = engine.read_until("info string Found", 10000);
+  const auto lines = engine.read_until("info string Found");
   ASSERT_TRUE(lines.has_value());
   ASSERT_GE(lines->size(), 2u);
   EXPECT_EQ(lines->back(), "info string Found 35 tablebases in " + TABLES);
   EXPECT_EQ((*lines)[lines->size() - 2].rfind("bestmove", 0), 0u) << (*lines)[lines->size() - 2];
-  EXPECT_EQ(engine.close_and_wait(10000), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 // ---------------------------------------------------------------- tables off

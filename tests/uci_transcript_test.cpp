@@ -294,7 +294,7 @@ TEST(UciBook, OwnBookAnswersWithTheBookMoveWithoutASearch) {
   engine.send("setoption name Book File value " + path);
   engine.send("setoption name OwnBook value false");
   engine.send("go depth 2");
-  const auto searched = engine.read_until("bestmove", 10000);
+  const auto searched = engine.read_until("bestmove");
   ASSERT_TRUE(searched.has_value());
   EXPECT_EQ(searched->at(1).rfind("info depth 1 ", 0), 0u) << searched->at(1);
   std::remove(path.c_str());
