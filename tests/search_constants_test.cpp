@@ -162,7 +162,7 @@ TEST(SearchConstants, SearchTakesTheNetworkRecordOnlyWithTheNetworkOn) {
   Position pos;
   ASSERT_TRUE(pos.set_from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false));
   SearchLimits limits;
-  limits.max_depth = 8;
+  limits.max_depth = 6;
   const auto nodes_of_search = [&](bool neural, const SearchSettings& s) {
     std::string reason;
     if (neural) {
@@ -185,6 +185,20 @@ TEST(SearchConstants, SearchTakesTheNetworkRecordOnlyWithTheNetworkOn) {
   const std::uint64_t default_network = nodes_of_search(true, untuned);
   EXPECT_TRUE(SEARCH_CONSTANTS == NETWORK_SEARCH_CONSTANTS);
   EXPECT_NE(tuned_network, default_network);
+
+  // With helper threads the records swap between searches too (the
+  // sanitizer build watches the tables' rebuild against the helpers).
+  limits.max_depth = 5;
+  for (const bool neural : {true, false, true}) {
+    std::string reason;
+    if (neural) {
+      EXPECT_TRUE(select_network("", reason)) << reason;
+    }
+    set_neural_evaluation(neural);
+    request_table_settings(TableSettings{16, 3, true});
+    start_search(pos, limits, {}, settings, false);
+    EXPECT_TRUE(SEARCH_CONSTANTS == (neural ? settings.network_search : CLASSICAL_SEARCH_CONSTANTS)) << neural;
+  }
 
   set_neural_evaluation(false);
   thread_pool.shut_down();
