@@ -35,6 +35,14 @@ inline constexpr bool SANITIZED_BUILD = true;
 inline constexpr bool SANITIZED_BUILD = false;
 #endif
 
+// An optimised build without sanitizers (the release preset): the only one
+// where the tests measure answer times or run the widest thread counts.
+#if defined(NDEBUG)
+inline constexpr bool RELEASE_BUILD = !SANITIZED_BUILD;
+#else
+inline constexpr bool RELEASE_BUILD = false;
+#endif
+
 // The engine's command line: BRUNVOLT_BINARY, then `args`. The pointers
 // of `argv` point into `words`.
 struct EngineCommandLine {

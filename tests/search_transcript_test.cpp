@@ -493,14 +493,6 @@ TEST(SearchSession, GoDuringASearchEndsItFirstAndEachGoGetsOneBestmove) {
   EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
-// Times are measured only where they mean something: an optimised build
-// without sanitizers.
-#if defined(NDEBUG)
-constexpr bool TIMED_BUILD = !SANITIZED_BUILD;
-#else
-constexpr bool TIMED_BUILD = false;
-#endif
-
 // Every limit ends the search: "movetime" and the clock within their time
 // (checked with a slow machine's allowance), "nodes" at N to N + 4096 nodes, plus 4096 for
 // each thread beyond the first, counted on the last line before the
@@ -548,7 +540,7 @@ TEST(SearchSession, TimeAndNodeLimitsStopTheSearch) {
     const std::uint64_t nodes = std::stoull(value_after(last_info, "nodes"));
     EXPECT_GE(nodes, c.min_nodes) << what;
     EXPECT_LE(nodes, c.max_nodes) << what;
-    if (TIMED_BUILD && c.answer_ms) {
+    if (RELEASE_BUILD && c.answer_ms) {
       EXPECT_LE(answer_ms, c.answer_ms) << what;
     }
     EXPECT_EQ(engine.close_and_wait(60000), 0) << what;
