@@ -277,3 +277,74 @@ TEST(Datagen, RefusesBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string CHESS960 = std::string(BRUNVOLT_TEST_DATA) + "/chess960.epd";
+
+// How many of White's first-rank squares in a record hold what `rank`
+// ("BBQNNRKR") has there.
+int first_rank_matches(const TrainingRecord& r, const std::string& rank) {
+  const std::string fen = training_record_fen(r);
+  std::string placed;
+  for (char c : fen.substr(fen.rfind('/') + 1, fen.find(' ') - fen.rfind('/') - 1))
+    placed += c >= '1' && c <= '8' ? std::string(std::size_t(c - '0'), '.') : std::string(1, c);
+  int n = 0;
+  for (int f = 0; f < 8; ++f) n += placed[std::size_t(f)] == rank[std::size_t(f)];
+  return n;
+}
+
+// Games from a one-position Chess960 file: with the whole share every early
+// record still shows its first rank (at most three White moves played by
+// ply 1), with half of it some games come from the openings instead (after
+// 8 plies of standard chess, rank 1 shares only h1's rook with BBQNNRKR).
+TEST(Datagen, Chess960ShareStartsThatShareOfGames) {
+  init_engine_tables();
+  const std::string rank = "BBQNNRKR";
+  const std::string one = openings_file("one960", {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"});
+  auto early_kinds = [&](const std::string& share, const std::string& name) {
+    int from960 = 0, others = 0;
+    for (const TrainingRecord& r :
+         records_of(generate("12", "5", name, OPENINGS, {"chess960=" + one, "chess960_share=" + share})))
+      if (r.ply <= 1) (first_rank_matches(r, rank) >= 5 ? from960 : others) += 1;
+    return std::pair{from960, others};
+  };
+  const auto [all960, all_others] = early_kinds("1000", "all960");
+  EXPECT_GT(all960, 0);
+  EXPECT_EQ(all_others, 0);
+  const auto [half960, half_others] = early_kinds("500", "half960");
+  EXPECT_GT(half960, 0);
+  EXPECT_GT(half_others, 0);
+
+  const std::vector<std::string> extra = {"chess960=" + CHESS960, "chess960_share=100"};
+  const std::string a = generate("6", "21", "s1", OPENINGS, extra);
+  EXPECT_EQ(a, generate("6", "21", "s2", OPENINGS, {extra[1], extra[0]}));
+  EXPECT_NE(a, generate("6", "21", "s3"));
+}
+
+TEST(Datagen, Chess960ArgumentsRefused) {
+  const std::string bad_line = openings_file("bad960", {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", "x"});
+  struct Case {
+    std::vector<std::string> extra;
+    const char* error;
+  } const cases[] = {
+      {{"chess960=" + CHESS960}, "go together"},
+      {{"chess960_share=100"}, "go together"},
+      {{"chess960=" + CHESS960, "chess960_share=0"}, "1 to 1000"},
+      {{"chess960=" + CHESS960, "chess960_share=1001"}, "1 to 1000"},
+      {{"chess960=" + CHESS960, "chess960_share=ten"}, "1 to 1000"},
+      {{"chess960=/nonexistent/960.epd", "chess960_share=100"}, "cannot open"},
+      {{"chess960=" + bad_line, "chess960_share=100"}, "line 2 of"},
+      {{"chess960=" + CHESS960, "chess960_share=100", "chess960_share=200"}, "Usage"},
+      {{"chess960=" + CHESS960, "chess960_share=100", "classical"}, "Usage"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"datagen", "1", "1500", "1", OPENINGS, scratch_file("bad960")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const EngineRun run = run_engine("", args, DATAGEN_RUN_LIMIT_MS);
+    EXPECT_EQ(run.exit_status, 1) << c.extra.back();
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace

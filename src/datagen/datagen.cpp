@@ -86,8 +86,11 @@ bool random_plies_can_reach_game(Position& pos, int plies) {
 bool play_game(const DatagenPlan& plan, const SearchSettings& settings, RandomGenerator& rng,
                std::vector<TrainingRecord>& out) {
   Position pos;
-  const std::string& fen = plan.openings[rng.rand() % plan.openings.size()];
-  if (!pos.set_from_fen(fen, false)) return false;
+  // The share is drawn only when given, so sets without it keep their bytes.
+  const bool from_chess960 = plan.chess960_share > 0 && int(rng.rand() % 1000) < plan.chess960_share;
+  const std::vector<std::string>& starts = from_chess960 ? plan.chess960 : plan.openings;
+  const std::string& fen = starts[rng.rand() % starts.size()];
+  if (!pos.set_from_fen(fen, from_chess960)) return false;
   pos.set_thread_id(0);
   std::deque<PositionState> states;
   ScoredMove list[MAX_MOVES];
@@ -216,16 +219,29 @@ DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
     return plan;
   }
   plan.output = argv[6];
-  // [evaluation] [tables=<folder>]: an argument starting "tables=" is never
-  // an evaluation, and comes last.
+  // [evaluation] then keywords: an argument with a keyword's "=" is never
+  // the evaluation, which comes first or not at all.
+  static constexpr const char* KEYWORDS[] = {"tables=", "chess960=", "chess960_share="};
+  auto keyword_of = [](const std::string& arg) -> const char* {
+    for (const char* k : KEYWORDS)
+      if (arg.rfind(k, 0) == 0) return k;
+    return nullptr;
+  };
   bool tables_given = false;
+  std::string chess960_file, share_text;
   for (int i = 7; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("tables=", 0) == 0 && i == argc - 1) {
-      tables_given = true;
-      plan.tables = arg.substr(7);
-    } else if (i == 7 && arg.rfind("tables=", 0) != 0) {
+    const char* keyword = keyword_of(arg);
+    const std::string value = keyword ? arg.substr(std::string(keyword).size()) : "";
+    if (!keyword && i == 7) {
       plan.evaluation = arg;
+    } else if (keyword == KEYWORDS[0] && !tables_given) {
+      tables_given = true;
+      plan.tables = value;
+    } else if (keyword == KEYWORDS[1] && chess960_file.empty() && !value.empty()) {
+      chess960_file = value;
+    } else if (keyword == KEYWORDS[2] && share_text.empty() && !value.empty()) {
+      share_text = value;
     } else {
       plan.error = DATAGEN_USAGE;
       return plan;
@@ -238,6 +254,40 @@ DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
   if (tables_given && plan.tables.empty()) {
     plan.error = "datagen: tables= needs a folder";
     return plan;
+  }
+  if (chess960_file.empty() != share_text.empty()) {
+    plan.error = "datagen: chess960= and chess960_share= go together";
+    return plan;
+  }
+  if (!chess960_file.empty()) {
+    std::uint64_t share = 0;
+    if (!read_count(share_text.c_str(), share) || share == 0 || share > 1000) {
+      plan.error = "datagen: chess960_share must be 1 to 1000 (games per mille)";
+      return plan;
+    }
+    plan.chess960_share = int(share);
+    std::ifstream positions(chess960_file);
+    if (!positions) {
+      plan.error = "datagen: cannot open Chess960 positions file " + chess960_file;
+      return plan;
+    }
+    // Every line must set up: a line skipped would shift which position a
+    // seed draws between one file and another with the same hash.
+    int number = 0;
+    while (std::getline(positions, line)) {
+      ++number;
+      const std::string fen = fen_of_line(line);
+      if (fen.empty()) continue;
+      if (!probe.set_from_fen(fen, true) || !random_plies_can_reach_game(probe, DATAGEN_RANDOM_PLIES)) {
+        plan.error = "datagen: line " + std::to_string(number) + " of " + chess960_file + " cannot start a game";
+        return plan;
+      }
+      plan.chess960.push_back(fen);
+    }
+    if (plan.chess960.empty()) {
+      plan.error = "datagen: no positions in " + chess960_file;
+      return plan;
+    }
   }
   return plan;
 }
@@ -275,7 +325,9 @@ int run_datagen(const DatagenPlan& plan) {
   // The recipe, for the data set's manifest (tools/datagen.sh reads it).
   std::cerr << "datagen: seed " << plan.seed << " games " << plan.games << " nodes " << plan.nodes << " random plies "
             << DATAGEN_RANDOM_PLIES << " evaluation " << plan.evaluation << " tables "
-            << (plan.tables.empty() ? "-" : plan.tables) << std::endl;
+            << (plan.tables.empty() ? "-" : plan.tables);
+  if (plan.chess960_share) std::cerr << " chess960 " << plan.chess960.size() << " share " << plan.chess960_share;
+  std::cerr << std::endl;
   RandomGenerator rng(plan.seed);
   std::vector<TrainingRecord> records;
   std::uint64_t written = 0;

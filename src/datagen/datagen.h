@@ -14,7 +14,8 @@ class Position;
 
 constexpr const char* DATAGEN_USAGE =
     "\nUsage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file> "
-    "[evaluation: classical, neural or a network file = classical] [tables=<folder>]";
+    "[evaluation: classical, neural or a network file = classical] [tables=<folder>] "
+    "[chess960=<file> chess960_share=<games per mille, 1-1000>]";
 
 // Random legal plies played after the opening line, before the first search.
 constexpr int DATAGEN_RANDOM_PLIES = 4;
@@ -41,6 +42,11 @@ struct DatagenPlan {
   std::string output;
   std::string evaluation = "classical";
   std::string tables;  // folder of the endgame tables; empty: none
+  // Chess960 start positions (FENs that set up in Chess960 mode) and the
+  // share of games, per mille, that start from one; 0: none, and the
+  // seed's random numbers go exactly as without them.
+  std::vector<std::string> chess960;
+  int chess960_share = 0;
   std::string error;  // empty when the plan can run
 };
 
