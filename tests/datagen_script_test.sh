@@ -48,5 +48,27 @@ git init -q "$tmp/tree"
 run 5 "$tmp/tree/data" && fail "a folder in a work tree is refused"
 grep -q "inside a git work tree" "$tmp/out" || fail "says why: $(cat "$tmp/out")"
 
+# A Chess960 share: its columns in the line, another share refused on resume.
+c960=$here/data/chess960.epd
+run960() { "$script" "$engine" 2 300 7 1 "$openings" "$1" 2 classical "" "$c960" "$2" >"$tmp/out" 2>&1; }
+run960 "$tmp/c960" 500 || fail "Chess960 run: $(cat "$tmp/out")"
+line=$(tail -1 "$MANIFEST")
+[[ $(cut -f16-18 <<<"$line") == "chess960.epd	$(sha256sum <"$c960" | cut -c1-64)	500" ]] || fail "Chess960 fields: $line"
+[[ $(cut -f15 <<<"$line") == $(sha256sum <"$tmp/c960/data-7-7.bin" | cut -c1-64) ]] || fail "Chess960 hash: $line"
+rm "$tmp/c960/seed-7.bin"
+run960 "$tmp/c960" 500 && grep -q "matches" "$tmp/out" || fail "Chess960 set remade: $(cat "$tmp/out")"
+run960 "$tmp/c960" 400 && fail "another share is refused"
+grep -q "another recipe" "$tmp/out" || fail "says why: $(cat "$tmp/out")"
+
+# A manifest from before the Chess960 columns: its line still checks, and
+# its header gains the columns.
+old_header=$(head -1 "$MANIFEST" | cut -f1-15)
+printf '%s\n%s\n' "$old_header" "$(grep -P '^set/data-5-6.bin\t' "$MANIFEST" | cut -f1-15)" >"$tmp/old.tsv"
+cp "$tmp/set/seed-5.bin" "$tmp/seed-5.keep"
+rm -f "$tmp/set/seed-6.bin"
+MANIFEST=$tmp/old.tsv run 5 "$tmp/set" && grep -q "matches" "$tmp/out" || fail "old line checks: $(cat "$tmp/out")"
+[[ $(head -1 "$tmp/old.tsv") == $(head -1 "$MANIFEST") ]] || fail "old header upgraded: $(head -1 "$tmp/old.tsv")"
+[[ $(wc -l <"$tmp/old.tsv") == 2 ]] || fail "no line added to the old manifest: $(cat "$tmp/old.tsv")"
+
 ((failures == 0)) && echo "datagen script test passed"
 exit $((failures > 0))

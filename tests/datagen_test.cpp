@@ -319,6 +319,7 @@ TEST(Datagen, Chess960ShareStartsThatShareOfGames) {
   const std::vector<std::string> extra = {"chess960=" + CHESS960, "chess960_share=100"};
   const std::string a = generate("6", "21", "s1", OPENINGS, extra);
   EXPECT_EQ(a, generate("6", "21", "s2", OPENINGS, {extra[1], extra[0]}));
+  EXPECT_EQ(a, generate("6", "21", "s4", OPENINGS, {"classical", extra[0], extra[1]}));
   EXPECT_NE(a, generate("6", "21", "s3"));
 }
 

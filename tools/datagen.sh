@@ -4,12 +4,15 @@
 # seed order, and writes or checks the data set's line in the manifest.
 #
 #   tools/datagen.sh ENGINE GAMES NODES FIRST_SEED SEEDS OPENINGS OUTDIR [JOBS] [EVALUATION] [TABLES]
+#                    [CHESS960 SHARE]
 #
 # Seeds FIRST_SEED .. FIRST_SEED+SEEDS-1 each play GAMES games at NODES nodes
 # a move into OUTDIR/seed-<seed>.bin; the joined file is
 # OUTDIR/data-<first>-<last>.bin. EVALUATION is the engine's (classical,
 # neural or a network file; default classical); TABLES a tablebase folder
-# that adjudicates the results (default none). Each process's progress goes
+# that adjudicates the results (default none; "" for none before CHESS960).
+# CHESS960 is a file of Chess960 start positions (tests/data/chess960.epd)
+# and SHARE the games per mille that start from one of them. Each process's progress goes
 # to OUTDIR/seed-<seed>.log, its search output is dropped.
 #
 # Resuming: a seed whose file exists is not played again, and each process
@@ -26,8 +29,8 @@
 # byte for byte as listed; a new one is appended.
 set -euo pipefail
 
-if (($# < 7 || $# > 10)); then
-  sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
+if (($# < 7 || $# > 12 || $# == 11)); then
+  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,6 +42,8 @@ outdir=$7
 jobs=${8:-$(nproc)}
 evaluation=${9:-classical}
 tables=${10:-}
+chess960=${11:-} share=${12:-}
+if [[ $chess960 ]]; then chess960=$(realpath "$chess960"); fi
 manifest=${MANIFEST:-$repo/net/data-manifest.tsv}
 if [[ $tables ]]; then tables=$(realpath "$tables"); fi
 if [[ $evaluation != classical && $evaluation != neural ]]; then evaluation=$(realpath "$evaluation"); fi
@@ -63,12 +68,16 @@ if [[ $tables ]]; then
   tables_hash=$(cd "$tables" && ls | grep -E '^[KQRBNP]{1,3}v[KQRBNP]{1,3}\.rtbw$' |
     awk '{ s = $0; gsub(/v|\.rtbw/, "", s); if (length(s) <= 4) print }' | sort | xargs -r sha256sum | sha256sum | cut -c1-64)
 fi
+chess960_hash=-
+[[ $chess960 ]] && chess960_hash=$(sha "$chess960")
 commit=$(git -C "$repo" rev-parse --short=12 HEAD 2>/dev/null || echo unknown)
 # The manifest this script appends to is not a change to what makes the data.
 git -C "$repo" diff --quiet HEAD -- . ':!net/data-manifest.tsv' 2>/dev/null || commit="$commit-dirty"
 # What the seeds' files are made of, by content rather than path (a new
 # work tree or machine has other paths): a resumed run must use the same.
 recipe="games=$games nodes=$nodes openings=$(sha "$openings") network=$network tables=$tables_hash commit=$commit"
+# Only a Chess960 share adds to it, so a folder begun before it still resumes.
+[[ $chess960 ]] && recipe="$recipe chess960=$chess960_hash share=$share"
 if [[ -f $outdir/recipe ]]; then
   if [[ $(cat "$outdir/recipe") != "$recipe" ]]; then
     echo "datagen.sh: $outdir was made with another recipe:" >&2
@@ -82,10 +91,11 @@ fi
 
 extra=()
 [[ $tables ]] && extra=("tables=$tables")
+[[ $chess960 ]] && extra+=("chess960=$chess960" "chess960_share=$share")
 seq "$first" "$last" | while read -r seed; do
   [[ -f $outdir/seed-$seed.bin ]] || echo "$seed"
 done | xargs -r -P "$jobs" -I{} sh -c \
-  '"$1" datagen "$2" "$3" {} "$4" "$5/seed-{}.bin" "$6" ${7:+"$7"} >/dev/null 2>"$5/seed-{}.log" || { echo "seed {} failed, see $5/seed-{}.log" >&2; exit 255; }' \
+  'e=$1 g=$2 n=$3 o=$4 d=$5 v=$6; shift 6; "$e" datagen "$g" "$n" {} "$o" "$d/seed-{}.bin" "$v" "$@" >/dev/null 2>"$d/seed-{}.log" || { echo "seed {} failed, see $d/seed-{}.log" >&2; exit 255; }' \
   sh "$engine" "$games" "$nodes" "$openings" "$outdir" "$evaluation" "${extra[@]}"
 
 joined=$outdir/data-$first-$last.bin
@@ -101,11 +111,18 @@ echo "$joined: $positions positions"
 plies=$(sed -n 's/.* random plies \([0-9]*\) .*/\1/p' "$outdir/seed-$first.log" | head -1)
 plies=${plies:-?}  # a log from before the recipe line
 set_name="$(basename "$outdir")/data-$first-$last.bin"
-header=$'set\tfirst_seed\tlast_seed\tgames_per_seed\tnodes\trandom_plies\tevaluation\tnetwork_sha256\ttables\ttables_sha256\topenings\topenings_sha256\tcommit\tpositions\tsha256'
+header=$'set\tfirst_seed\tlast_seed\tgames_per_seed\tnodes\trandom_plies\tevaluation\tnetwork_sha256\ttables\ttables_sha256\topenings\topenings_sha256\tcommit\tpositions\tsha256\tchess960\tchess960_sha256\tchess960_share'
 recipe_fields=$(printf '%s\t' "$set_name" "$first" "$last" "$games" "$nodes" "$plies" "$(basename "$evaluation")" \
   "$network" "$(basename "${tables:--}")" "$tables_hash" "$(basename "$openings")" "$(sha "$openings")")
 recipe_fields=${recipe_fields%$'\t'}
-line=$(printf '%s\t%s\t%s\t%s' "$recipe_fields" "$commit" "$positions" "$(sha "$joined")")
+line=$(printf '%s\t%s\t%s\t%s\t%s\t%s\t%s' "$recipe_fields" "$commit" "$positions" "$(sha "$joined")" \
+  "$(basename "${chess960:--}")" "$chess960_hash" "${share:--}")
+
+# A manifest begun before the Chess960 columns gets them in its header; its
+# old lines read as sets without a share.
+if [[ -s $manifest && $(head -1 "$manifest") == "${header%%$'\t'chess960*}" ]]; then
+  sed -i "1s/.*/$header/" "$manifest"
+fi
 
 [[ -s $manifest ]] || echo "$header" >"$manifest"
 listed=$(awk -F'\t' -v s="$set_name" '$1 == s' "$manifest")
@@ -114,7 +131,8 @@ if [[ -z $listed ]]; then
   echo "added to $manifest"
 else
   # Everything but the commit must agree: a set made again is the same bytes.
-  strip() { cut -f1-12,14-15; }
+  # Lines without the Chess960 columns have no share.
+  strip() { awk -F'\t' -v OFS='\t' '{ for (i = NF + 1; i <= 18; ++i) $i = "-"; NF = 18; print }' | cut -f1-12,14-; }
   if [[ $(strip <<<"$listed") == $(strip <<<"$line") ]]; then
     echo "matches $manifest"
   else

@@ -179,7 +179,7 @@ bool tables_decide_game([[maybe_unused]] const Position& pos, [[maybe_unused]] s
 
 DatagenPlan make_datagen_plan(int argc, const char* const argv[]) {
   DatagenPlan plan;
-  if (argc < 7 || argc > 9) {
+  if (argc < 7 || argc > 11) {  // evaluation and three keywords at most
     plan.error = DATAGEN_USAGE;
     return plan;
   }
