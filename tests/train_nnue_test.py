@@ -2,7 +2,8 @@
 """The trainer end to end on a few games of the built engine: its vectorised
 features (plain and king-bucketed, mirrored or not) equal a plain decoding
 of each record, held-out games are whole, training resumes from its
-checkpoint and refuses one of another shape, the file it writes (4 king
+checkpoint (also from one taken within an epoch, to the same bytes) and
+refuses one of another shape, the file it writes (4 king
 buckets, mirrored, squared activation, an output scale, the last epoch
 quantisation-aware) loads in the engine, whose values equal the trainer's
 output up to the final rounding, and a version 2 file converts to the
@@ -122,6 +123,42 @@ def main():
                                capture_output=True, text=True, timeout=600)
         check(other.returncode != 0 and "another network shape" in other.stderr,
               "a checkpoint of another shape is refused: " + other.stderr)
+
+        # A run killed part way through an epoch resumes from its last
+        # checkpoint within the epoch and ends with the bytes of a run never
+        # stopped: batches of 8, saved every 3, killed in epoch 1 after batch
+        # 5 (resumed after batch 3), then in epoch 2 after batch 4.
+        def run(name, *extra):
+            return subprocess.run(["/usr/bin/python3", script, "--out", os.path.join(tmp, name + ".nnue"),
+                                   "--checkpoint", os.path.join(tmp, name + ".pt"), "--batch", "8", "--threads", "1",
+                                   "--validation", "0.25", "--hidden", "64", "--epochs", "2", "--checkpoint-every",
+                                   "3", data, *extra], capture_output=True, text=True, timeout=600)
+        whole = run("whole")
+        check(whole.returncode == 0, "uninterrupted run: " + whole.stderr)
+        n_batches = int(whole.stdout.split(" training positions")[0].split()[-1]) // 8
+        check(n_batches >= 6, f"{n_batches} batches an epoch")
+        killed = run("broken", "--stop-after-batches", "5")
+        check("stopped in epoch 1 after batch 5" in killed.stdout and not os.path.exists(
+            os.path.join(tmp, "broken.nnue")), "the run stops after 5 batches: " + killed.stdout + killed.stderr)
+        other = run("broken", "--batch", "16")
+        check(other.returncode != 0 and "batch" in other.stderr,
+              "a checkpoint within an epoch is refused with another batch size: " + other.stderr)
+        again = run("broken", "--stop-after-batches", str(n_batches - 3 + 4))
+        check("resumed in epoch 1 after batch 3" in again.stdout and "stopped in epoch 2 after batch 4" in again.stdout,
+              "resumed after batch 3, stopped in epoch 2: " + again.stdout + again.stderr)
+        last = run("broken")
+        check("resumed in epoch 2 after batch 3" in last.stdout and last.returncode == 0,
+              "resumed in epoch 2: " + last.stdout + last.stderr)
+        files = [os.path.join(tmp, n + ".nnue") for n in ("whole", "broken")]
+        if all(os.path.exists(f) for f in files):
+            check(open(files[0], "rb").read() == open(files[1], "rb").read(),
+                  "the resumed run writes the uninterrupted run's file")
+
+        def losses(out):
+            return [l.rsplit(" seconds", 1)[0] for l in out.splitlines() if l.startswith("epoch ")]
+        check(losses(whole.stdout)[1:] == losses(last.stdout),
+              "the last epoch's losses (the training loss over the whole epoch) are the same: "
+              + whole.stdout + last.stdout)
         with open(net, "rb") as f:
             header = f.read(36)
         check(header[4:36] == struct.pack("<8I", 3, 768, 4, 1, 64, 1, 8, 2000), "the file's header")

@@ -283,6 +283,110 @@ def load(paths):
     return np.concatenate(parts) if parts else np.zeros(0, dtype=RECORD)
 
 
+class Records:
+    """The records of some files, read from disk as needed: only an index
+    of the wanted positions stays in memory (4 bytes a position below 2^32
+    records), so a run's memory does not grow with its data."""
+
+    def __init__(self, paths, chunk=1 << 20):
+        self.paths = list(paths)
+        self.sizes = []
+        for p in self.paths:
+            size = os.path.getsize(p)
+            if size % RECORD.itemsize:
+                sys.exit(f"{p}: {size} bytes, not a whole number of {RECORD.itemsize}-byte records")
+            self.sizes.append(size // RECORD.itemsize)
+        self.starts = np.concatenate([[0], np.cumsum(self.sizes, dtype=np.int64)])
+        self.count = int(self.starts[-1])
+        self.index_type = np.uint32 if self.count < 2**32 else np.int64
+        self.chunk = chunk
+
+    def describe(self):
+        """What a checkpoint taken part way through an epoch depends on."""
+        return [[os.path.abspath(p), n] for p, n in zip(self.paths, self.sizes)]
+
+    def chunks(self, field):
+        """One field of all the records, chunk by chunk, in order."""
+        for p, n in zip(self.paths, self.sizes):
+            for i in range(0, n, self.chunk):
+                m = np.memmap(p, dtype=RECORD, mode="r", offset=i * RECORD.itemsize,
+                              shape=(min(self.chunk, n - i),))
+                yield np.array(m[field])
+                del m
+
+    def read(self, idx):
+        """The records at these indices (into all the files), in that order."""
+        idx = np.asarray(idx, dtype=np.int64)
+        out = np.empty(len(idx), dtype=RECORD)
+        which = np.searchsorted(self.starts, idx, side="right") - 1
+        size = RECORD.itemsize
+        for f in np.unique(which):
+            at = which == f
+            # Read record by record: a map of the file would be charged with
+            # the cached pages around each record read, up to the whole file.
+            with open(self.paths[f], "rb", buffering=0) as file:
+                fd = file.fileno()
+                local = (idx[at] - self.starts[f]) * size
+                out[at] = np.frombuffer(b"".join([os.pread(fd, size, int(i)) for i in local]), dtype=RECORD)
+        return out
+
+    def game_ids(self, held_games=None):
+        """game_ids() over all the files, chunk by chunk: the number of games,
+        or, given which games are held out, the held-out mask of the records
+        (1 byte a position)."""
+        mask = None if held_games is None else np.empty(self.count, dtype=bool)
+        at, games, last = 0, 0, None
+        for ply, result in zip(self.chunks("ply"), self.chunks("result")):
+            ply = ply.astype(np.int64)
+            new = np.ones(len(ply), dtype=bool)
+            new[1:] = (ply[1:] <= ply[:-1]) | (result[1:] != result[:-1])
+            if last is not None and len(ply):
+                new[0] = ply[0] <= last[0] or result[0] != last[1]
+            ids = games + np.cumsum(new) - 1
+            if mask is not None:
+                mask[at:at + len(ply)] = held_games[ids]
+            if len(ply):
+                games, last = int(ids[-1]) + 1, (ply[-1], result[-1])
+            at += len(ply)
+        return games if mask is None else mask
+
+    def where(self, mask, value):
+        """The indices of the records whose mask is value, in order."""
+        idx = np.empty(int((mask == value).sum()), dtype=self.index_type)
+        at = 0
+        for i in range(0, len(mask), self.chunk):
+            part = np.flatnonzero(mask[i:i + self.chunk] == value)
+            idx[at:at + len(part)] = part + i
+            at += len(part)
+        return idx
+
+
+def split(args, rng):
+    """The training and the held-out positions: (records, index) each."""
+    if args.holdout:
+        train, val = Records(args.data), Records(args.holdout)
+        return (train, np.arange(train.count, dtype=train.index_type)), (val, np.arange(min(val.count, 200000)))
+    # Whole games held out, drawn at random: positions of one game are too
+    # alike to judge by.
+    data = Records(args.data)
+    n_games = data.game_ids()
+    held = rng.random(n_games) < args.validation
+    if n_games and not held.any():
+        held[rng.integers(n_games)] = True
+    mask = data.game_ids(held)
+    val = data.where(mask, True)[:200000]
+    train = data.where(mask, False)
+    return (data, train), (data, val)
+
+
+def epoch_order(train_idx, seed, epoch):
+    """The epoch's batch order: the training index shuffled by a generator
+    of the seed and the epoch alone, so that a resumed run derives it again."""
+    order = train_idx.copy()
+    np.random.default_rng([seed, epoch]).shuffle(order)
+    return order
+
+
 def mirror_files(plain, rng):
     """Mirrors about half the positions left to right (file a <-> h): the
     features see no castling rights, so the mirror is as good a sample.
@@ -294,9 +398,9 @@ def mirror_files(plain, rng):
 
 
 def prepare(rec, chunk=1 << 20):
-    """The records as training arrays: plain features worked out once (in
-    chunks: the unpacking takes about 1 KB a record while it runs), 64 bytes
-    a position; the bucketed indices are made batch by batch."""
+    """The records as training arrays: plain features, 64 bytes a position
+    (in chunks: the unpacking takes about 1 KB a record while it runs). The
+    trainer makes them batch by batch from the records read from disk."""
     n = len(rec)
     plain = np.empty((n, 32), dtype=np.int16)
     for i in range(0, n, chunk):
@@ -401,7 +505,12 @@ def main():
     ap.add_argument("--out", required=True, help="the quantised network file")
     ap.add_argument("--convert", metavar="OLD", help="rewrite this version 2 file as version 3 (no training)")
     ap.add_argument("--reference", help="FENs with the float outputs, for the C++ test")
-    ap.add_argument("--checkpoint", help="float weights, saved after each epoch and resumed from")
+    ap.add_argument("--checkpoint", help="float weights, saved after each epoch (and --checkpoint-every) and "
+                    "resumed from")
+    ap.add_argument("--checkpoint-every", type=int, default=500,
+                    help="also save the checkpoint every N batches within an epoch (0: only after each epoch)")
+    ap.add_argument("--stop-after-batches", type=int, default=0,
+                    help="for tests: end the run after N batches as if killed (no save, no network written)")
     ap.add_argument("--export", action="store_true",
                     help="only write --out (and --reference) from --checkpoint's last saved epoch; --qat-epochs 0 "
                          "if that epoch was not quantisation-aware")
@@ -445,34 +554,22 @@ def main():
 
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
-    rng = np.random.default_rng(args.seed)
+    rng = np.random.default_rng(args.seed)  # the held-out games
 
-    if args.holdout:
-        # Whole games held out: positions of one game are too alike to judge by.
-        train, val = load(args.data), load(args.holdout)
-    else:
-        # Whole games held out, drawn at random: positions of one game are
-        # too alike to judge by.
-        data = load(args.data)
-        games = game_ids(data)
-        n_games = int(games[-1]) + 1 if len(games) else 0
-        held = rng.random(n_games) < args.validation
-        if n_games and not held.any():
-            held[rng.integers(n_games)] = True
-        mask = held[games]
-        val, train = data[mask], data[~mask]
-        del data
-    if len(train) == 0 or len(val) == 0:
+    (train, train_idx), (val, val_idx) = split(args, rng)
+    if len(train_idx) == 0 or len(val_idx) == 0:
         sys.exit("no records in " + " ".join(args.data))
-    print(f"{len(train)} training positions, {len(val)} held out", flush=True)
-    val = prepare(val[:200000])
-    val_batch = batch_of(val, np.arange(len(val["stm"])), shape)
-    train = prepare(train)
-    n_train = len(train["stm"])
+    print(f"{len(train_idx)} training positions, {len(val_idx)} held out", flush=True)
+    val_batch = batch_of(prepare(val.read(val_idx)), np.arange(len(val_idx)), shape)
+    # What the batch order depends on: a run stopped part way through an
+    # epoch continues only with the same.
+    order_settings = {"data": train.describe(), "holdout": val.describe() if args.holdout else None,
+                      "validation": args.validation, "batch": args.batch, "seed": args.seed,
+                      "mirror": args.mirror}
 
     net = Network(shape)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
-    first_epoch = 0
+    first_epoch, skip, carried = 0, 0, (0.0, 0)
     if args.checkpoint and os.path.exists(args.checkpoint):
         state = torch.load(args.checkpoint)
         theirs = checkpoint_shape(state)
@@ -481,13 +578,30 @@ def main():
                      f"{max(theirs['map']) + 1} buckets, mirror {theirs['mirror']}, {theirs['activation']})")
         net.load_state_dict(state["net"])
         opt.load_state_dict(state["opt"])
-        if "rng" in state:  # the shuffles continue as in an unbroken run
-            rng.bit_generator.state = state["rng"]
+        if "torch_rng" in state:
             torch.set_rng_state(state["torch_rng"])
-        first_epoch = state["epoch"] + 1
-        print(f"resumed after epoch {state['epoch'] + 1}", flush=True)
+        if state.get("batches_done") is not None:
+            if state["order"] != order_settings:
+                changed = ", ".join(k for k in order_settings if state["order"].get(k) != order_settings[k])
+                sys.exit(f"{args.checkpoint} was taken part way through an epoch with other data or order "
+                         f"settings ({changed}): resume with the same")
+            first_epoch, skip = state["epoch"], state["batches_done"]
+            carried = (state["loss_sum"], skip)
+            print(f"resumed in epoch {first_epoch + 1} after batch {skip}", flush=True)
+        else:
+            first_epoch = state["epoch"] + 1
+            print(f"resumed after epoch {state['epoch'] + 1}", flush=True)
+
+    def save(epoch, batches_done=None, loss_sum=0.0):
+        # Written whole, then renamed: a run stopped mid-save keeps the last one.
+        torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch,
+                    "batches_done": batches_done, "loss_sum": loss_sum, "order": order_settings,
+                    "shape": shape.as_dict(), "torch_rng": torch.get_rng_state()},
+                   args.checkpoint + ".part")
+        os.replace(args.checkpoint + ".part", args.checkpoint)
 
     drop_at = (2 * args.epochs) // 3
+    run_batches = 0
     for epoch in range(first_epoch, args.epochs):
         if args.lr_decay > 0:
             lr = args.lr * args.lr_decay ** epoch
@@ -497,10 +611,14 @@ def main():
             g["lr"] = lr
         net.quantised = epoch >= args.epochs - args.qat_epochs
         start = time.time()
-        order = rng.permutation(n_train)
-        total, batches = 0.0, 0
-        for i in range(0, len(order) - args.batch + 1, args.batch):
-            batch = batch_of(train, order[i:i + args.batch], shape, rng if args.mirror else None)
+        order = epoch_order(train_idx, args.seed, epoch)
+        n_batches = len(order) // args.batch
+        total, batches = carried if epoch == first_epoch else (0.0, 0)
+        for j in range(skip if epoch == first_epoch else 0, n_batches):
+            idx = order[j * args.batch:(j + 1) * args.batch]
+            # The mirroring's generator is the batch's own, for the same reason.
+            mirror_rng = np.random.default_rng([args.seed, epoch, j]) if args.mirror else None
+            batch = batch_of(prepare(train.read(idx)), np.arange(len(idx)), shape, mirror_rng)
             opt.zero_grad()
             loss = loss_of(net, batch, args.k, args.lam)
             loss.backward()
@@ -508,17 +626,21 @@ def main():
             net.clip()
             total += float(loss)
             batches += 1
+            run_batches += 1
+            if run_batches == args.stop_after_batches:
+                # As if the run were killed here: nothing more is saved.
+                print(f"stopped in epoch {epoch + 1} after batch {j + 1}", flush=True)
+                return
+            if args.checkpoint and args.checkpoint_every and (j + 1) % args.checkpoint_every == 0 \
+                    and j + 1 < n_batches:
+                save(epoch, j + 1, total)
+        del order
         with torch.no_grad():
             vloss = float(loss_of(net, val_batch, args.k, args.lam))
         print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {total / max(1, batches):.6f} "
               f"validation {vloss:.6f} seconds {time.time() - start:.0f}", flush=True)
         if args.checkpoint:
-            # Written whole, then renamed: a run stopped mid-save keeps the last one.
-            torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch,
-                        "shape": shape.as_dict(), "rng": rng.bit_generator.state,
-                        "torch_rng": torch.get_rng_state()},
-                       args.checkpoint + ".part")
-            os.replace(args.checkpoint + ".part", args.checkpoint)
+            save(epoch)
 
     write_outputs(net, shape, args)
 
@@ -551,7 +673,8 @@ def export(args):
     shape = Shape(s["hidden"], s["map"], s["mirror"], s["activation"])
     net = Network(shape)
     net.load_state_dict(state["net"])
-    print(f"network of epoch {state['epoch'] + 1}: {shape.describe()}", flush=True)
+    part = f" after batch {state['batches_done']}" if state.get("batches_done") is not None else ""
+    print(f"network of epoch {state['epoch'] + 1}{part}: {shape.describe()}", flush=True)
     write_outputs(net, shape, args)
 
 
