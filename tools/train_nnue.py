@@ -286,7 +286,7 @@ def load(paths):
 class Records:
     """The records of some files, read from disk as needed: only an index
     of the wanted positions stays in memory (4 bytes a position below 2^32
-    records), so a run's memory does not grow with its data."""
+    records), so a run's memory grows with its data by that alone."""
 
     def __init__(self, paths, chunk=1 << 20):
         self.paths = list(paths)
@@ -380,11 +380,13 @@ def split(args, rng):
 
 
 def epoch_order(train_idx, seed, epoch):
-    """The epoch's batch order: the training index shuffled by a generator
-    of the seed and the epoch alone, so that a resumed run derives it again."""
-    order = train_idx.copy()
-    np.random.default_rng([seed, epoch]).shuffle(order)
-    return order
+    """The epoch's batch order: the training index, sorted back into order
+    and shuffled in place (no copy: 4 bytes a position in all), by a
+    generator of the seed and the epoch alone, so that a resumed run
+    derives it again."""
+    train_idx.sort()
+    np.random.default_rng([seed, epoch]).shuffle(train_idx)
+    return train_idx
 
 
 def mirror_files(plain, rng):
@@ -634,7 +636,6 @@ def main():
             if args.checkpoint and args.checkpoint_every and (j + 1) % args.checkpoint_every == 0 \
                     and j + 1 < n_batches:
                 save(epoch, j + 1, total)
-        del order
         with torch.no_grad():
             vloss = float(loss_of(net, val_batch, args.k, args.lam))
         print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {total / max(1, batches):.6f} "
