@@ -253,7 +253,8 @@ TEST(UciCommandLine, OtherArgumentsPrintTheUsageText) {
       "[fen positions file = default] [limited by depth, time, nodes or perft = depth] "
       "[evaluation: classical, neural or a network file = classical]\n"
       "Usage: brunvolt datagen <games> <nodes per move> <seed> <openings file> <output file> "
-      "[evaluation: classical, neural or a network file = classical] [tables=<folder>]\n";
+      "[evaluation: classical, neural or a network file = classical] [tables=<folder>] "
+      "[chess960=<file> chess960_share=<games per mille, 1-1000>]\n";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"help"}, {"uci", "bench"}, {""}}) {
     const EngineRun run = run_engine("isready\n", args);
     EXPECT_EQ(run.out, BANNER) << args[0];  // the loop does not run
