@@ -16,15 +16,12 @@
 
 namespace {
 
-// A guard against a hang, not a measure of speed.
-constexpr int WAIT_MS = 300000;
-
 const char* const BAD_FILE = "/nonexistent/brunvolt-loading.nnue";
 const std::string BAD_FILE_MESSAGE = std::string("info string Invalid network file: cannot open ") + BAD_FILE;
 
 std::vector<std::string> answer_to(EngineSession& engine, const std::vector<std::string>& lines, const char* until) {
   for (const std::string& l : lines) engine.send(l);
-  const std::optional<std::vector<std::string>> out = engine.read_until(until, WAIT_MS);
+  const std::optional<std::vector<std::string>> out = engine.read_until(until);
   EXPECT_TRUE(out.has_value()) << "no " << until;
   return out.value_or(std::vector<std::string>{});
 }
@@ -45,7 +42,7 @@ TEST(NetworkLoading, AFileIsReadWhenItsOptionIsSetNotByTheNextSearch) {
             (std::vector<std::string>{BAD_FILE_MESSAGE, "readyok"}));
   const std::vector<std::string> search = answer_to(engine, {"position startpos", "go depth 2"}, "bestmove");
   EXPECT_EQ(messages_in(search), 0);
-  EXPECT_EQ(engine.close_and_wait(WAIT_MS), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 // Set during a search: read once that search has answered (it may have
@@ -61,7 +58,7 @@ TEST(NetworkLoading, AFileSetDuringASearchIsReadAfterItsAnswerBeforeReadyok) {
   EXPECT_EQ(messages_in(during), 0);
   EXPECT_EQ(messages_in(answer_to(engine, {"stop"}, "bestmove")), 0);
   EXPECT_EQ(answer_to(engine, {"isready"}, "readyok"), (std::vector<std::string>{BAD_FILE_MESSAGE, "readyok"}));
-  EXPECT_EQ(engine.close_and_wait(WAIT_MS), 0);
+  EXPECT_EQ(engine.close_and_wait(), 0);
 }
 
 }  // namespace

@@ -524,10 +524,10 @@ TEST(SearchSession, TimeAndNodeLimitsStopTheSearch) {
     engine.send(std::string("setoption name Parallel Search value ") + c.mode);
     engine.send("position startpos");
     engine.send("isready");
-    ASSERT_TRUE(engine.read_until("readyok", 120000).has_value()) << what;
+    ASSERT_TRUE(engine.read_until("readyok").has_value()) << what;
     const auto sent = std::chrono::steady_clock::now();
     engine.send(c.go);
-    const auto done = engine.read_until("bestmove", 120000);
+    const auto done = engine.read_until("bestmove");
     const auto answer_ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     ASSERT_TRUE(done.has_value()) << what;
@@ -543,7 +543,7 @@ TEST(SearchSession, TimeAndNodeLimitsStopTheSearch) {
     if (RELEASE_BUILD && c.answer_ms) {
       EXPECT_LE(answer_ms, c.answer_ms) << what;
     }
-    EXPECT_EQ(engine.close_and_wait(60000), 0) << what;
+    EXPECT_EQ(engine.close_and_wait(), 0) << what;
   }
 }
 
@@ -570,7 +570,7 @@ TEST(SearchSession, AnswersComeAfterDepthOneAndLinesShowOnlySearchedScores) {
     engine.send("setoption name MultiPV value " + std::to_string(c.lines));
     engine.send("position startpos");
     for (const std::string& command : c.commands) engine.send(command);
-    const auto done = engine.read_until("bestmove", 120000);
+    const auto done = engine.read_until("bestmove");
     ASSERT_TRUE(done.has_value()) << c.what;
     std::vector<bool> depth_one(c.lines + 1, false);
     std::string last_info;
@@ -585,7 +585,7 @@ TEST(SearchSession, AnswersComeAfterDepthOneAndLinesShowOnlySearchedScores) {
     for (int i = 1; i <= c.lines; ++i) EXPECT_TRUE(depth_one[i]) << c.what << ": line " << i << " at depth 1";
     ASSERT_FALSE(last_info.empty()) << c.what;
     EXPECT_EQ(pv_of(last_info)[0], value_after(done->back(), "bestmove")) << c.what;
-    EXPECT_EQ(engine.close_and_wait(60000), 0) << c.what;
+    EXPECT_EQ(engine.close_and_wait(), 0) << c.what;
   }
 }
 

@@ -90,10 +90,8 @@ void pv_info(SearchState& s, int depth, Value alpha, Value beta) {
     // the last one's, or, for a move that has just entered the lines, that
     // of its own last search. A line never searched to a score waits.
     if (updated && r.score != -VALUE_INFINITE) {
-      if (i == current)
-        pv_info_line(s, i, depth, r.score, alpha, beta);
-      else
-        pv_info_line(s, i, depth, r.score, -VALUE_INFINITE, VALUE_INFINITE);
+      const bool bounded = i == current;  // only the line just searched has a window
+      pv_info_line(s, i, depth, r.score, bounded ? alpha : -VALUE_INFINITE, bounded ? beta : VALUE_INFINITE);
     } else if (!updated && r.prev_score != -VALUE_INFINITE) {
       pv_info_line(s, i, depth - 1, r.prev_score, -VALUE_INFINITE, VALUE_INFINITE);
     } else if (r.last_depth > 0) {

@@ -48,17 +48,12 @@ bool SearchThread::node_limit_check(std::uint64_t own_nodes) {
   if (!exact_node_limit) {
     // All threads' nodes decide, and depth 1 is completed whatever it costs.
     const SearchState& s = main_search();
-    if (nodes_of_active_threads() < s.limits.node_limit()) {
+    const bool reached = nodes_of_active_threads() >= s.limits.node_limit();
+    if (!reached || (s.in_first_iteration && thread_id == 0)) {
       node_check_at = own_nodes + NODE_CHECK_INTERVAL;
       return false;
     }
-    if (s.in_first_iteration) {
-      if (thread_id == 0) {
-        node_check_at = own_nodes + NODE_CHECK_INTERVAL;
-        return false;
-      }
-      wait_for_first_iteration(s);
-    }
+    if (s.in_first_iteration) wait_for_first_iteration(s);
   }
   signals.stop.store(true, std::memory_order_relaxed);
   return true;

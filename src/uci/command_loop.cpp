@@ -24,17 +24,16 @@
 
 namespace {
 
-// Ends a running search once depth 1 of every line is complete, so that
-// the move it answers was searched; "quit" does not wait for that.
-void stop_search() {
-  wait_until_first_iteration_done();
+void stop_search_at_once() {
   signals.stop = true;
   wait_until_main_asleep();
 }
 
-void stop_search_at_once() {
-  signals.stop = true;
-  wait_until_main_asleep();
+// Ends a running search once depth 1 of every line is complete, so that
+// the move it answers was searched; "quit" does not wait for that.
+void stop_search() {
+  wait_until_first_iteration_done();
+  stop_search_at_once();
 }
 
 // Network options set during a search wait for its end.
