@@ -10,7 +10,8 @@ using ScaleFactor = int;
 constexpr ScaleFactor SCALE_ZERO = 0;
 constexpr ScaleFactor SCALE_NORMAL = 64;
 // The largest factor any rule gives; the network's loader refuses a file
-// whose value times it would leave int.
+// whose value times NNUE_MAX_VALUE_FACTOR would leave int, which the
+// network's evaluation checks is at least this.
 constexpr ScaleFactor SCALE_MAX = 128;
 // Returned by a scaling function whose rules do not apply; the caller then
 // falls back to the factor stored in the material entry.

@@ -23,6 +23,9 @@ std::uint32_t ACTIVE_ID = 1;
 // Kept below the specialised endgames' sure wins, which must stay the larger.
 constexpr Value NETWORK_VALUE_LIMIT = VALUE_SURE_WIN - 1;
 
+// The loader bounds the network's value for factors up to its own limit.
+static_assert(SCALE_MAX <= NNUE_MAX_VALUE_FACTOR, "a scale factor could take the network's value out of int");
+
 }  // namespace
 
 bool neural_evaluation_on() { return NEURAL_ON.load(std::memory_order_relaxed); }

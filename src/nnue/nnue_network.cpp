@@ -7,8 +7,6 @@
 #include <functional>
 #include <iostream>
 
-#include "eval/scale.h"
-
 // The built-in network's bytes (nnue_builtin.cpp).
 extern "C" const unsigned char BRUNVOLT_BUILTIN_NETWORK[];
 extern "C" const unsigned char BRUNVOLT_BUILTIN_NETWORK_END[];
@@ -158,7 +156,7 @@ bool network_weights_in_range(const NnueNetwork& net) {
     const std::int16_t* w = net.output_row(b);
     for (int i = 0; i < 2 * net.hidden; ++i) bound += top * std::abs(std::int32_t(w[i]));
     if (bound > INT32_MAX) return false;
-    if (nnue_output_value(bound, net.activation, net.scale) * SCALE_MAX > INT32_MAX) return false;
+    if (nnue_output_value(bound, net.activation, net.scale) * NNUE_MAX_VALUE_FACTOR > INT32_MAX) return false;
   }
   return true;
 }

@@ -52,6 +52,11 @@ constexpr int NNUE_OUTPUT_BUCKETS = 8;
 constexpr int NNUE_MAX_PIECES = 32;  // a legal set-up has at most 16 a side
 constexpr int NNUE_SCALE_UNIT = 1000;  // per mille: the file's output scale for "as trained"
 constexpr int NNUE_MAX_SCALE = 10000;
+// The largest factor the evaluation multiplies the network's value by
+// before dividing it down (the endgame scale factors, in 64ths, reach 128).
+// The loader refuses a file whose value times it would leave int; the
+// evaluation front checks that no scale factor exceeds it.
+constexpr int NNUE_MAX_VALUE_FACTOR = 128;
 constexpr std::uint32_t NNUE_VERSION = 3;
 constexpr std::size_t NNUE_HEADER_BYTES = 4 + 8 * 4 + 64;
 
@@ -116,8 +121,8 @@ std::size_t nnue_file_bytes(int king_buckets, int hidden);
 // Whether the weights keep every sum of the inference in its integer type:
 // each accumulator value in int16 for any set of at most 32 pieces within
 // one king bucket, the output layer's sum and bias in int32, and its value
-// (nnue_output_value, at the file's scale) times any endgame scale factor
-// in int.
+// (nnue_output_value, at the file's scale) times NNUE_MAX_VALUE_FACTOR in
+// int.
 bool network_weights_in_range(const NnueNetwork& net);
 
 // Reads a network from the bytes of a file. On any fault (size, header,
