@@ -40,7 +40,7 @@ PositionList normal_path_positions() {
   for (auto& p : all) {
     Value margin;
     EvalBreakdown d;
-    evaluate_with_breakdown(*p, test_tables(), margin, d);
+    evaluate_with_breakdown(*p, test_tables().eval, margin, d);
     if (!d.specialised) normal.push_back(std::move(p));
   }
   return normal;

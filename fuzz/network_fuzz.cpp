@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "eval/thread_tables.h"
+#include "eval_front/thread_tables.h"
 #include "nnue/nnue_evaluate.h"
 #include "nnue/nnue_network.h"
 #include "fuzz_start_up.h"
@@ -80,7 +80,7 @@ void evaluate_accepted(NnueNetwork&& net) {
       FUZZ_CHECK(pos.set_from_fen(text, false));
       Value margin;
       const Value v = evaluate_neural(pos, tables, margin);
-      if (tables.material_table.probe(pos)->has_evaluation_function()) continue;
+      if (tables.eval.material_table.probe(pos)->has_evaluation_function()) continue;
       const Value raw = network_value(pos);
       FUZZ_CHECK(v == 0 || (v > 0) == (raw > 0));
       FUZZ_CHECK(v > -VALUE_SURE_WIN && v < VALUE_SURE_WIN);

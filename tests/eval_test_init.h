@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "engine_init.h"
-#include "eval/thread_tables.h"
+#include "eval_front/thread_tables.h"
 
 inline ThreadTables& test_tables() {
   static ThreadTables tables;

@@ -18,7 +18,7 @@ std::string report_of(const std::string& fen) {
   Position pos;
   EXPECT_TRUE(pos.set_from_fen(fen, false));
   set_evaluation_weights(pos.side_to_move(), EvalOptionValues{});
-  return evaluation_report(pos, test_tables());
+  return evaluation_report(pos, test_tables().eval);
 }
 
 }  // namespace

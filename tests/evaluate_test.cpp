@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "board/position.h"
+#include "eval/eval_caches.h"
 #include "eval/eval_weights.h"
 #include "eval/evaluate.h"
 #include "eval/evaluate_detail.h"
-#include "eval/thread_tables.h"
 #include "eval/trace.h"
 #include "eval_position_set.h"
 #include "eval_test_init.h"
@@ -33,7 +33,7 @@ class Evaluate : public ::testing::Test {
   }
   // The traced per-colour term of a slot, after a report on the position.
   Score traced(Color c, int slot) {
-    evaluation_report(pos, test_tables());
+    evaluation_report(pos, test_tables().eval);
     return TRACED_TERMS[c][slot];
   }
 };
@@ -178,7 +178,7 @@ TEST_F(Evaluate, OppositeBishopsScaleTheEndgameHalf) {
     set(c.fen);
     Value margin;
     EvalBreakdown d;
-    evaluate_with_breakdown(pos, test_tables(), margin, d);
+    evaluate_with_breakdown(pos, test_tables().eval, margin, d);
     EXPECT_FALSE(d.specialised) << c.fen;
     EXPECT_EQ(d.scale_factor, c.expected) << c.fen;
   }
@@ -197,14 +197,14 @@ TEST_F(Evaluate, PawnRaceCountsOnlyAgainstASideWithoutPieces) {
 // position and the material key of bare kings: it must not pass for them.
 TEST_F(Evaluate, FreshTablesNeverAnswerWithAZeroFilledEntry) {
   // Pawnless: both files stay open, so the rook earns its open-file bonus.
-  ThreadTables fresh;
+  EvalCaches fresh;
   fresh.init();
   set("r3k3/8/8/8/8/8/8/4K2R w - - 0 1");
   evaluation_report(pos, fresh);
   EXPECT_EQ(TRACED_TERMS[WHITE][ROOK], pack_score(43, 43));
 
   // Bare kings have a specialised evaluation, not an all-zero material entry.
-  ThreadTables other;
+  EvalCaches other;
   other.init();
   set("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   Value margin;
@@ -232,8 +232,8 @@ TEST_F(Evaluate, ColourFlipGivesTheSameEvaluationInAnalysisMode) {
 
     Value m1, m2;
     EvalBreakdown a, b;
-    const Value v1 = evaluate_with_breakdown(pos, test_tables(), m1, a);
-    const Value v2 = evaluate_with_breakdown(flipped, test_tables(), m2, b);
+    const Value v1 = evaluate_with_breakdown(pos, test_tables().eval, m1, a);
+    const Value v2 = evaluate_with_breakdown(flipped, test_tables().eval, m2, b);
     ASSERT_EQ(a.specialised, b.specialised) << c.fen;
     EXPECT_EQ(m1, m2) << c.fen;
     if (a.specialised) {

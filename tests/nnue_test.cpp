@@ -628,7 +628,7 @@ TEST_F(Nnue, TheValueTimesAnyScaleFactorStaysWithinInt) {
     EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), capped) << name;
     ASSERT_TRUE(pos.set_from_fen(WINNING_ROOK[c.value > 0 ? 0 : 1], false));
     const Color favoured = c.value > 0 ? WHITE : BLACK;
-    EXPECT_GT(scale_factor_of(pos, *test_tables().material_table.probe(pos), favoured), SCALE_NORMAL);
+    EXPECT_GT(scale_factor_of(pos, *test_tables().eval.material_table.probe(pos), favoured), SCALE_NORMAL);
     EXPECT_EQ(network_value(pos), c.value) << name;
     EXPECT_EQ(evaluate_neural(pos, test_tables(), margin), capped) << name;
   }

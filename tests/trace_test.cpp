@@ -60,15 +60,15 @@ TEST_F(Trace, StartPositionReportByteForByte) {
       "Uncertainty margin: White: +0.00, Black: +0.00\n"
       "Scaling: 100.00% MG,   0.00% * 100.00% EG.\n"
       "Total evaluation: 0.12";
-  EXPECT_EQ(evaluation_report(pos, test_tables()), expected);
+  EXPECT_EQ(evaluation_report(pos, test_tables().eval), expected);
   // A second report starts from a clean slate.
-  EXPECT_EQ(evaluation_report(pos, test_tables()), expected);
+  EXPECT_EQ(evaluation_report(pos, test_tables().eval), expected);
 }
 
 // A specialised endgame ends the traced run before anything is recorded.
 TEST_F(Trace, SpecialisedEndgameShowsOnlyZerosAndNothingAfterTheTable) {
   ASSERT_TRUE(pos.set_from_fen("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false));
-  const std::string report = evaluation_report(pos, test_tables());
+  const std::string report = evaluation_report(pos, test_tables().eval);
   ASSERT_EQ(report.compare(0, HEADER.size(), HEADER), 0);
   const std::string last_row = SEPARATOR + "               Total |   ---   --- |   ---   --- |  +0.00  +0.00 \n";
   ASSERT_GE(report.size(), last_row.size());
@@ -105,10 +105,10 @@ TEST_F(Trace, ReportTotalEqualsTheEvaluationFromWhitesView) {
     Value margin, traced_margin;
     EvalBreakdown d;
     const Value v = evaluate_position(pos, test_tables(), margin);
-    evaluate_with_breakdown(pos, test_tables(), traced_margin, d);
+    evaluate_with_breakdown(pos, test_tables().eval, traced_margin, d);
     ASSERT_EQ(v, pos.side_to_move() == WHITE ? d.white_value : -d.white_value);
 
-    const std::string report = evaluation_report(pos, test_tables());
+    const std::string report = evaluation_report(pos, test_tables().eval);
     const std::size_t at = report.find("Total evaluation: ");
     if (d.specialised) {
       EXPECT_EQ(at, std::string::npos) << c.fen;

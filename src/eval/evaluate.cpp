@@ -12,12 +12,13 @@
 #include "eval/eval_tables.h"
 #include "eval/eval_terms.h"
 #include "eval/eval_weights.h"
+#include "eval/eval_caches.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
 #include "nnue/nnue_evaluate.h"
 #include "eval/pawns.h"
 #include "eval/score_weight.h"
-#include "eval/thread_tables.h"
+#include "eval_front/thread_tables.h"
 #include "eval/trace.h"
 
 using namespace eval_tables;
@@ -144,11 +145,11 @@ void trace_late_terms(const Position& pos, const EvalScratch& ei, Score score, c
 // ---------------------------------------------------------------- the evaluation
 
 template <bool TRACE>
-Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown* out) {
+Value evaluate_generic(const Position& pos, EvalCaches& caches, Value& margin, EvalBreakdown* out) {
   EvalScratch ei;
   Value margins[2] = {0, 0};
-  MaterialInfoTable& material_table = tables.material_table;
-  PawnInfoTable& pawn_table = tables.pawn_table;
+  MaterialInfoTable& material_table = caches.material_table;
+  PawnInfoTable& pawn_table = caches.pawn_table;
   assert(material_table.is_initialised() && pawn_table.is_initialised());
 
   ei.material = material_table.probe(pos);
@@ -195,8 +196,8 @@ Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin,
   return pos.side_to_move() == WHITE ? v : -v;
 }
 
-template Value evaluate_generic<false>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
-template Value evaluate_generic<true>(const Position&, ThreadTables&, Value&, EvalBreakdown*);
+template Value evaluate_generic<false>(const Position&, EvalCaches&, Value&, EvalBreakdown*);
+template Value evaluate_generic<true>(const Position&, EvalCaches&, Value&, EvalBreakdown*);
 
 // Below every proven score (tablebase results and mates): a bare king
 // against a heap of pieces scored past the mate value (the sure-win bonus on
@@ -205,6 +206,6 @@ template Value evaluate_generic<true>(const Position&, ThreadTables&, Value&, Ev
 Value evaluate_position(const Position& pos, ThreadTables& tables, Value& margin) {
   constexpr Value LIMIT = VALUE_TB_WIN_IN_MAX_PLY - 1;
   const Value v = neural_evaluation_on() ? evaluate_neural(pos, tables, margin)
-                                         : evaluate_generic<false>(pos, tables, margin, nullptr);
+                                         : evaluate_generic<false>(pos, tables.eval, margin, nullptr);
   return std::clamp(v, -LIMIT, LIMIT);
 }

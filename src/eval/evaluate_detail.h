@@ -7,7 +7,7 @@
 #include "eval/scale.h"
 
 class Position;
-struct ThreadTables;
+struct EvalCaches;
 class MaterialInfo;
 
 // ---------------------------------------------------------------- types
@@ -28,13 +28,13 @@ struct EvalBreakdown {
 // (eval/trace.h); out, when not null, receives the breakdown. Both
 // instantiations compute the same value.
 template <bool TRACE>
-Value evaluate_generic(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown* out);
+Value evaluate_generic(const Position& pos, EvalCaches& caches, Value& margin, EvalBreakdown* out);
 
 // The factor for the endgame half of the side `strong` (the side the
 // evaluation favours): the material's scale factor, and the damping of
 // opposite-coloured bishops.
 ScaleFactor scale_factor_of(const Position& pos, const MaterialInfo& mi, Color strong);
 
-inline Value evaluate_with_breakdown(const Position& pos, ThreadTables& tables, Value& margin, EvalBreakdown& out) {
-  return evaluate_generic<false>(pos, tables, margin, &out);
+inline Value evaluate_with_breakdown(const Position& pos, EvalCaches& caches, Value& margin, EvalBreakdown& out) {
+  return evaluate_generic<false>(pos, caches, margin, &out);
 }

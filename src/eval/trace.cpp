@@ -67,7 +67,7 @@ void write_trace_totals(const Value margins[2], int phase, ScaleFactor sf, Value
       << "Total evaluation: " << to_pawns(white_value);
 }
 
-std::string evaluation_report(const Position& pos, ThreadTables& tables) {
+std::string evaluation_report(const Position& pos, EvalCaches& caches) {
   TRACE_TEXT.str("");
   TRACE_TEXT.clear();
   TRACE_TEXT << std::fixed << std::setprecision(2) << std::showpoint << std::showpos;
@@ -75,7 +75,7 @@ std::string evaluation_report(const Position& pos, ThreadTables& tables) {
     for (Score& s : side) s = SCORE_ZERO;
 
   Value margin;
-  evaluate_generic<true>(pos, tables, margin, nullptr);
+  evaluate_generic<true>(pos, caches, margin, nullptr);
   const std::string totals = TRACE_TEXT.str();
   TRACE_TEXT.str("");
 

@@ -10,7 +10,7 @@
 #include "eval/scale.h"
 
 class Position;
-struct ThreadTables;
+struct EvalCaches;
 
 // ---------------------------------------------------------------- constants
 
@@ -39,10 +39,10 @@ extern std::stringstream TRACE_TEXT;
 
 // ---------------------------------------------------------------- functions
 
-// Runs the traced evaluation (caching in `tables`) and returns the whole
+// Runs the traced evaluation (caching in `caches`) and returns the whole
 // table. The weights must have been set (set_evaluation_weights for the side
 // to move).
-std::string evaluation_report(const Position& pos, ThreadTables& tables);
+std::string evaluation_report(const Position& pos, EvalCaches& caches);
 
 // Appends one row of the table for a slot to TRACE_TEXT.
 void print_trace_row(const char* name, int slot);

@@ -9,7 +9,7 @@
 #include "board/position.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
-#include "eval/thread_tables.h"
+#include "eval_front/thread_tables.h"
 #include "nnue/nnue_accumulator.h"
 #include "nnue/nnue_kernels.h"
 
@@ -104,7 +104,7 @@ Value network_value(const Position& pos) {
 
 Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) {
   margin = 0;
-  const MaterialInfo* mi = tables.material_table.probe(pos);
+  const MaterialInfo* mi = tables.eval.material_table.probe(pos);
   if (mi->has_evaluation_function()) return mi->evaluate(pos);
 
   const Value v = tables.accumulators ? network_value(pos, *tables.accumulators) : network_value(pos);

@@ -13,7 +13,7 @@
 
 #include "core/types.h"
 #include "core/work_shares.h"
-#include "eval/thread_tables.h"
+#include "eval_front/thread_tables.h"
 #include "moves/history.h"
 #include "search/search_state.h"
 #include "threads/signals.h"

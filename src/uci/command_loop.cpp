@@ -114,7 +114,7 @@ void eval_command(LoopState& state, std::istringstream&) {
     return;
   }
   set_evaluation_weights(pos.side_to_move(), engine_settings().eval);
-  send_line(evaluation_report(pos, state.eval_tables));
+  send_line(evaluation_report(pos, state.eval_tables.eval));
 }
 
 void key_command(LoopState& state, std::istringstream&) {

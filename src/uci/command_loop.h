@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "eval/thread_tables.h"
+#include "eval_front/thread_tables.h"
 #include "uci/game.h"
 
 // ---------------------------------------------------------------- types
