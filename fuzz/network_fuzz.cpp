@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "eval_front/neural_evaluation.h"
 #include "eval_front/thread_tables.h"
 #include "nnue/nnue_evaluate.h"
 #include "nnue/nnue_network.h"

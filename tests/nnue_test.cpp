@@ -25,6 +25,7 @@
 
 #include "board/random.h"
 #include "eval/evaluate_detail.h"
+#include "eval_front/neural_evaluation.h"
 #include "nnue/nnue_accumulator.h"
 #include "nnue/nnue_evaluate.h"
 #include "nnue/nnue_kernels.h"

@@ -15,6 +15,7 @@
 #include "eval/eval_caches.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
+#include "eval_front/neural_evaluation.h"
 #include "nnue/nnue_evaluate.h"
 #include "eval/pawns.h"
 #include "eval/score_weight.h"

@@ -1,15 +1,11 @@
 #include "nnue/nnue_evaluate.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstring>
 #include <memory>
 
 #include "board/position.h"
-#include "eval/evaluate_detail.h"
-#include "eval/material.h"
-#include "eval_front/thread_tables.h"
 #include "nnue/nnue_accumulator.h"
 #include "nnue/nnue_kernels.h"
 
@@ -19,12 +15,6 @@ std::atomic<bool> NEURAL_ON{false};
 const NnueNetwork* ACTIVE = nullptr;  // null: none read yet (the built-in one comes first)
 std::unique_ptr<NnueNetwork> LOADED;  // the network of the chosen file
 std::uint32_t ACTIVE_ID = 1;
-
-// Kept below the specialised endgames' sure wins, which must stay the larger.
-constexpr Value NETWORK_VALUE_LIMIT = VALUE_SURE_WIN - 1;
-
-// The loader bounds the network's value for factors up to its own limit.
-static_assert(SCALE_MAX <= NNUE_MAX_VALUE_FACTOR, "a scale factor could take the network's value out of int");
 
 }  // namespace
 
@@ -100,17 +90,4 @@ Value network_value(const Position& pos) {
   std::int16_t scratch[2 * NNUE_MAX_HIDDEN];
   refresh_accumulator(pos, scratch, net, k);
   return output_of(pos, scratch, net, k);
-}
-
-Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin) {
-  margin = 0;
-  const MaterialInfo* mi = tables.eval.material_table.probe(pos);
-  if (mi->has_evaluation_function()) return mi->evaluate(pos);
-
-  const Value v = tables.accumulators ? network_value(pos, *tables.accumulators) : network_value(pos);
-  const Value white_v = pos.side_to_move() == WHITE ? v : -v;
-  const ScaleFactor sf = scale_factor_of(pos, *mi, white_v > 0 ? WHITE : BLACK);
-  assert(sf >= SCALE_ZERO && sf <= SCALE_MAX);  // the loader keeps v * SCALE_MAX within int
-  const Value scaled = std::clamp(v * sf / SCALE_NORMAL, -NETWORK_VALUE_LIMIT, NETWORK_VALUE_LIMIT);
-  return scaled;
 }

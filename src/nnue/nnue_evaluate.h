@@ -13,7 +13,6 @@
 
 class Position;
 struct NnueAccumulatorCache;
-struct ThreadTables;
 
 // ---------------------------------------------------------------- functions
 
@@ -41,8 +40,3 @@ void select_network(std::unique_ptr<NnueNetwork> net);
 // thread's cache (brought up to date lazily), or computed from the board.
 Value network_value(const Position& pos, NnueAccumulatorCache& cache);
 Value network_value(const Position& pos);
-
-// The evaluation with the network: the specialised endgame functions keep
-// their values; otherwise the network's value times the material's scale
-// factor for the side it favours, kept below VALUE_SURE_WIN. margin = 0.
-Value evaluate_neural(const Position& pos, ThreadTables& tables, Value& margin);
