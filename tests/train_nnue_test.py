@@ -3,7 +3,9 @@
 features (plain and king-bucketed, mirrored or not) equal a plain decoding
 of each record, held-out games are whole, training resumes from its
 checkpoint (also from one taken within an epoch, to the same bytes) and
-refuses one of another shape, the file it writes (4 king
+refuses one of another shape, its loss plot covers the epochs before a
+resume too (and without matplotlib the run says so once and trains on), the
+file it writes (4 king
 buckets, mirrored, squared activation, an output scale, the last epoch
 quantisation-aware) loads in the engine, whose values equal the trainer's
 output up to the final rounding, and a version 2 file converts to the
@@ -67,6 +69,25 @@ def plain_bucketed(plain, shape):
     return lists
 
 
+def epoch_losses(out):
+    """The (epoch, training, held-out loss) of each "epoch" line a run printed, as printed."""
+    rows = []
+    for line in out.splitlines():
+        words = line.split()
+        if words[:1] == ["epoch"]:
+            rows.append((words[1].split("/")[0], words[words.index("train") + 1],
+                         words[words.index("validation") + 1]))
+    return rows
+
+
+def plotted_losses(stem):
+    """The rows of STEM-loss.tsv, the numbers the plot is drawn from (None without the file)."""
+    if not os.path.exists(stem + "-loss.tsv"):
+        return None
+    with open(stem + "-loss.tsv") as f:
+        return [tuple(line.split()) for line in f.read().splitlines()[1:]]
+
+
 def engine_values(engine, net, fens):
     """The engine's network value of each FEN in engine units, side to move's view."""
     lines = ["setoption name Use Neural Evaluation value true", f"setoption name Neural Evaluation File value {net}"]
@@ -119,6 +140,17 @@ def main():
         check(again.returncode == 0, "resumed run: " + again.stderr)
         check("resumed after epoch 1" in again.stdout and "epoch 1/3" not in again.stdout
               and "epoch 3/3" in again.stdout, "the second run resumes at epoch 2: " + again.stdout)
+        # The plot of the resumed run has the first run's epoch too.
+        stem = os.path.join(tmp, "ckpt")
+        printed = epoch_losses(first.stdout) + epoch_losses(again.stdout)
+        check(len(printed) == 3 and plotted_losses(stem) == printed,
+              f"the plot's losses {plotted_losses(stem)} are those printed {printed}")
+        try:
+            import matplotlib  # noqa: F401
+            with open(stem + "-loss.png", "rb") as f:
+                check(f.read(8) == b"\x89PNG\r\n\x1a\n", "the loss plot is a PNG file")
+        except ImportError:
+            print("matplotlib missing: the loss plot's file not checked")
         other = subprocess.run([x if x != "screlu" else "crelu" for x in trainer] + ["--epochs", "4"],
                                capture_output=True, text=True, timeout=600)
         check(other.returncode != 0 and "another network shape" in other.stderr,
@@ -128,13 +160,22 @@ def main():
         # checkpoint within the epoch and ends with the bytes of a run never
         # stopped: batches of 8, saved every 3, killed in epoch 1 after batch
         # 5 (resumed after batch 3), then in epoch 2 after batch 4.
-        def run(name, *extra):
+        def run(name, *extra, env=None):
             return subprocess.run(["/usr/bin/python3", script, "--out", os.path.join(tmp, name + ".nnue"),
                                    "--checkpoint", os.path.join(tmp, name + ".pt"), "--batch", "8", "--threads", "1",
                                    "--validation", "0.25", "--hidden", "64", "--epochs", "2", "--checkpoint-every",
-                                   "3", data, *extra], capture_output=True, text=True, timeout=600)
-        whole = run("whole")
+                                   "3", data, *extra], capture_output=True, text=True, timeout=600, env=env)
+        # Run as if matplotlib were missing: it trains on, to the bytes of the
+        # resumed run below, and says so once in its two epochs.
+        hidden = os.path.join(tmp, "no-matplotlib", "matplotlib")
+        os.makedirs(hidden)
+        with open(os.path.join(hidden, "__init__.py"), "w") as f:
+            f.write("raise ImportError('not here')\n")
+        whole = run("whole", env=dict(os.environ, PYTHONPATH=os.path.dirname(hidden)))
         check(whole.returncode == 0, "uninterrupted run: " + whole.stderr)
+        check(whole.stderr.count("no loss plot") == 1 and "matplotlib" in whole.stderr
+              and not os.path.exists(os.path.join(tmp, "whole-loss.png")),
+              "without matplotlib, one line says so: " + whole.stderr)
         n_batches = int(whole.stdout.split(" training positions")[0].split()[-1]) // 8
         check(n_batches >= 6, f"{n_batches} batches an epoch")
         killed = run("broken", "--stop-after-batches", "5")
@@ -159,6 +200,19 @@ def main():
         check(losses(whole.stdout)[1:] == losses(last.stdout),
               "the last epoch's losses (the training loss over the whole epoch) are the same: "
               + whole.stdout + last.stdout)
+        # Stopped twice within an epoch, the run's plot still has both epochs.
+        check(plotted_losses(os.path.join(tmp, "broken")) == epoch_losses(whole.stdout),
+              f"the resumed run plots {plotted_losses(os.path.join(tmp, 'broken'))}, "
+              f"the uninterrupted one printed {epoch_losses(whole.stdout)}")
+        # A checkpoint from before the plot (no losses in it) resumes; its plot
+        # begins with the resumed epoch.
+        state = torch.load(os.path.join(tmp, "whole.pt"))
+        del state["losses"]
+        torch.save(state, os.path.join(tmp, "old.pt"))
+        old = run("old", "--epochs", "3")
+        check(old.returncode == 0 and "resumed after epoch 2" in old.stdout, "an old checkpoint resumes: " + old.stderr)
+        plotted = plotted_losses(os.path.join(tmp, "old"))
+        check(plotted == epoch_losses(old.stdout) and len(plotted) == 1, f"an old checkpoint's plot: {plotted}")
         with open(net, "rb") as f:
             header = f.read(36)
         check(header[4:36] == struct.pack("<8I", 3, 768, 4, 1, 64, 1, 8, 2000), "the file's header")

@@ -30,6 +30,12 @@ FNV-1a hash of everything before it.
 units (side to move's view, times the output scale), one "value fen" line
 each, for the C++ test.
 
+After each epoch it draws the run's training and held-out loss by epoch in
+STEM-loss.png, STEM being --checkpoint's path (else --out's) without its
+extension, with the numbers in STEM-loss.tsv; the checkpoint keeps them, so
+a resumed run draws the epochs before it too. Without Debian's
+python3-matplotlib it says so once and trains on without the picture.
+
     tools/train_nnue.py --convert OLD.nnue --out NEW.nnue [--scale N]
 
 rewrites a version 2 file (768 inputs, one bucket, clipped ReLU) as version
@@ -501,6 +507,57 @@ def float_eval(net, fen, scale=SCALE_UNIT):
     return float(y[0]) * scale
 
 
+class LossPlot:
+    """STEM-loss.tsv and STEM-loss.png: each finished epoch's training and
+    held-out loss, written again after every epoch (whole, then renamed)."""
+
+    def __init__(self, stem):
+        self.tsv, self.png = stem + "-loss.tsv", stem + "-loss.png"
+        self.title = os.path.basename(stem)
+        self.pyplot = None  # loaded at the first plot; False once it cannot be
+
+    def write(self, losses):
+        with open(self.tsv + ".part", "w") as f:
+            f.write("epoch\ttraining\tvalidation\n")
+            for epoch, train, validation in losses:
+                f.write(f"{epoch}\t{train:.6f}\t{validation:.6f}\n")
+        os.replace(self.tsv + ".part", self.tsv)
+        if self.pyplot is None:
+            try:
+                import matplotlib
+                matplotlib.use("Agg")  # no display: only files
+                import matplotlib.pyplot
+                import matplotlib.ticker
+                self.pyplot, self.integer_ticks = matplotlib.pyplot, matplotlib.ticker.MaxNLocator(integer=True)
+            except ImportError:
+                self.warn("no matplotlib (Debian's python3-matplotlib)")
+        if not self.pyplot:
+            return
+        plt = self.pyplot
+        try:
+            fig, ax = plt.subplots(figsize=(7, 4.5), dpi=100)
+            epochs = [e for e, _, _ in losses]
+            ax.plot(epochs, [t for _, t, _ in losses], "o-", label="training")
+            ax.plot(epochs, [v for _, _, v in losses], "s-", label="held out")
+            ax.xaxis.set_major_locator(self.integer_ticks)
+            ax.set_xlabel("epoch")
+            ax.set_ylabel("loss")
+            ax.set_title(self.title)
+            ax.grid(alpha=0.3)
+            ax.legend()
+            fig.tight_layout()
+            fig.savefig(self.png + ".part", format="png")
+            plt.close(fig)
+            os.replace(self.png + ".part", self.png)
+        except Exception as e:  # the picture must never end a run: the network is what it is for
+            plt.close("all")
+            self.warn(f"{type(e).__name__}: {e}")
+
+    def warn(self, why):
+        print(f"train_nnue.py: {why}: no loss plot", file=sys.stderr, flush=True)
+        self.pyplot = False
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("data", nargs="*")
@@ -572,6 +629,7 @@ def main():
     net = Network(shape)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     first_epoch, skip, carried = 0, 0, (0.0, 0)
+    losses = []  # (epoch, training, held-out loss) of each finished epoch, those before a resume too
     if args.checkpoint and os.path.exists(args.checkpoint):
         state = torch.load(args.checkpoint)
         theirs = checkpoint_shape(state)
@@ -593,12 +651,15 @@ def main():
         else:
             first_epoch = state["epoch"] + 1
             print(f"resumed after epoch {state['epoch'] + 1}", flush=True)
+        # Checkpoints from before the plot have no losses: their plot begins here.
+        losses = [tuple(x) for x in state.get("losses", []) if x[0] <= first_epoch]
+    plot = LossPlot(os.path.splitext(args.checkpoint or args.out)[0])
 
     def save(epoch, batches_done=None, loss_sum=0.0):
         # Written whole, then renamed: a run stopped mid-save keeps the last one.
         torch.save({"net": net.state_dict(), "opt": opt.state_dict(), "epoch": epoch,
                     "batches_done": batches_done, "loss_sum": loss_sum, "order": order_settings,
-                    "shape": shape.as_dict(), "torch_rng": torch.get_rng_state()},
+                    "shape": shape.as_dict(), "torch_rng": torch.get_rng_state(), "losses": losses},
                    args.checkpoint + ".part")
         os.replace(args.checkpoint + ".part", args.checkpoint)
 
@@ -638,10 +699,13 @@ def main():
                 save(epoch, j + 1, total)
         with torch.no_grad():
             vloss = float(loss_of(net, val_batch, args.k, args.lam))
-        print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {total / max(1, batches):.6f} "
+        train_loss = total / max(1, batches)
+        print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {train_loss:.6f} "
               f"validation {vloss:.6f} seconds {time.time() - start:.0f}", flush=True)
+        losses.append((epoch + 1, train_loss, vloss))
         if args.checkpoint:
             save(epoch)
+        plot.write(losses)
 
     write_outputs(net, shape, args)
 
