@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "eval/eval_weights.h"
-#include "eval/evaluate.h"
 #include "eval/evaluate_detail.h"
 #include "eval/kpk.h"
+#include "eval_front/evaluate_position.h"
 #include "eval_position_set.h"
 #include "eval_test_init.h"
 

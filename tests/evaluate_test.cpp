@@ -7,9 +7,9 @@
 #include "board/position.h"
 #include "eval/eval_caches.h"
 #include "eval/eval_weights.h"
-#include "eval/evaluate.h"
 #include "eval/evaluate_detail.h"
 #include "eval/trace.h"
+#include "eval_front/evaluate_position.h"
 #include "eval_position_set.h"
 #include "eval_test_init.h"
 

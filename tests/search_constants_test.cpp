@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "eval_front/evaluation_choice.h"
 #include "eval_test_init.h"
 #include "nnue/nnue_evaluate.h"
 #include "search/search.h"

@@ -1,25 +1,22 @@
-// The evaluation's main routine: probes the material and pawn tables, adds
-// up the terms in a fixed order, scales the endgame half and blends the two
-// halves by the game phase. One template serves both the search (TRACE =
-// false) and the "eval" report (TRACE = true), so they cannot disagree.
+// The classical evaluation's main routine: probes the material and pawn
+// tables, adds up the terms in a fixed order, scales the endgame half and
+// blends the two halves by the game phase. One template serves both the
+// search (TRACE = false) and the "eval" report (TRACE = true), so they
+// cannot disagree.
 #include "eval/evaluate.h"
 
-#include <algorithm>
 #include <cassert>
 
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "eval/eval_tables.h"
 #include "eval/eval_terms.h"
-#include "eval/eval_weights.h"
 #include "eval/eval_caches.h"
+#include "eval/eval_weights.h"
 #include "eval/evaluate_detail.h"
 #include "eval/material.h"
-#include "eval_front/neural_evaluation.h"
-#include "nnue/nnue_evaluate.h"
 #include "eval/pawns.h"
 #include "eval/score_weight.h"
-#include "eval_front/thread_tables.h"
 #include "eval/trace.h"
 
 using namespace eval_tables;
@@ -199,14 +196,3 @@ Value evaluate_generic(const Position& pos, EvalCaches& caches, Value& margin, E
 
 template Value evaluate_generic<false>(const Position&, EvalCaches&, Value&, EvalBreakdown*);
 template Value evaluate_generic<true>(const Position&, EvalCaches&, Value&, EvalBreakdown*);
-
-// Below every proven score (tablebase results and mates): a bare king
-// against a heap of pieces scored past the mate value (the sure-win bonus on
-// top of the material), which the search printed as being mated and which
-// failed every full window of a root line.
-Value evaluate_position(const Position& pos, ThreadTables& tables, Value& margin) {
-  constexpr Value LIMIT = VALUE_TB_WIN_IN_MAX_PLY - 1;
-  const Value v = neural_evaluation_on() ? evaluate_neural(pos, tables, margin)
-                                         : evaluate_generic<false>(pos, tables.eval, margin, nullptr);
-  return std::clamp(v, -LIMIT, LIMIT);
-}

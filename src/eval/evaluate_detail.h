@@ -1,14 +1,15 @@
-// Internal view of one evaluation for the trace and the tests: the packed
-// total before scaling, the blending inputs and both margins. Not for the
-// search, which calls evaluate_position.
+// Internal view of one classical evaluation for the trace and the tests:
+// the packed total before scaling, the blending inputs and both margins.
+// Not for the search, which calls evaluate_position
+// (eval_front/evaluate_position.h).
 #pragma once
 
 #include "core/types.h"
+#include "eval/evaluate.h"
 #include "eval/scale.h"
 
 class Position;
 struct EvalCaches;
-class MaterialInfo;
 
 // ---------------------------------------------------------------- types
 
@@ -23,17 +24,6 @@ struct EvalBreakdown {
 };
 
 // ---------------------------------------------------------------- functions
-
-// The one evaluation routine. TRACE also records every term into the trace
-// (eval/trace.h); out, when not null, receives the breakdown. Both
-// instantiations compute the same value.
-template <bool TRACE>
-Value evaluate_generic(const Position& pos, EvalCaches& caches, Value& margin, EvalBreakdown* out);
-
-// The factor for the endgame half of the side `strong` (the side the
-// evaluation favours): the material's scale factor, and the damping of
-// opposite-coloured bishops.
-ScaleFactor scale_factor_of(const Position& pos, const MaterialInfo& mi, Color strong);
 
 inline Value evaluate_with_breakdown(const Position& pos, EvalCaches& caches, Value& margin, EvalBreakdown& out) {
   return evaluate_generic<false>(pos, caches, margin, &out);

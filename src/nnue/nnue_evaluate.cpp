@@ -1,6 +1,5 @@
 #include "nnue/nnue_evaluate.h"
 
-#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -11,15 +10,11 @@
 
 namespace {
 
-std::atomic<bool> NEURAL_ON{false};
 const NnueNetwork* ACTIVE = nullptr;  // null: none read yet (the built-in one comes first)
 std::unique_ptr<NnueNetwork> LOADED;  // the network of the chosen file
 std::uint32_t ACTIVE_ID = 1;
 
 }  // namespace
-
-bool neural_evaluation_on() { return NEURAL_ON.load(std::memory_order_relaxed); }
-void set_neural_evaluation(bool on) { NEURAL_ON.store(on, std::memory_order_relaxed); }
 
 const NnueNetwork& active_network() {
   // Reading the built-in network takes milliseconds: a search that did it

@@ -1,7 +1,7 @@
-// The static evaluation by the network, and which network is in use.
-// "Use Neural Evaluation" switches evaluate_position over to it; "Neural
-// Evaluation File" chooses the network. Both change only while no search
-// runs, so the search threads read them without locks.
+// The network's value of a position, and which network is in use. "Neural
+// Evaluation File" chooses the network; it changes only while no search
+// runs, so the search threads read it without locks. The evaluation front
+// (eval_front/neural_evaluation.h) makes the evaluation out of the value.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,6 @@ class Position;
 struct NnueAccumulatorCache;
 
 // ---------------------------------------------------------------- functions
-
-bool neural_evaluation_on();
-void set_neural_evaluation(bool on);
 
 // The network in use: the built-in one until a file is chosen. It must
 // have been read (load_network_in_use or select_network) by then.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/position.h"
-#include "eval/evaluate.h"
+#include "eval_front/evaluate_position.h"
 #include "moves/history.h"
 #include "moves/move_selector.h"
 #include "moves/movegen.h"

@@ -5,7 +5,7 @@
 
 #include "board/position.h"
 #include "moves/movegen.h"
-#include "eval/evaluate.h"
+#include "eval_front/evaluate_position.h"
 #include "search/tt.h"
 
 RootMoves build_root_moves(const Position& pos, const std::vector<Move>& search_moves) {

@@ -18,7 +18,7 @@
 
 #include "board/position.h"
 #include "core/console.h"
-#include "eval/evaluate.h"
+#include "eval_front/evaluate_position.h"
 #include "moves/history.h"
 #include "moves/move_selector.h"
 #include "moves/movegen.h"

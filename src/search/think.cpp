@@ -9,7 +9,7 @@
 #include "eval/eval_weights.h"
 #include "moves/history.h"
 #include "moves/notation.h"
-#include "nnue/nnue_evaluate.h"
+#include "eval_front/evaluation_choice.h"
 #include "search/book.h"
 #include "search/root_moves.h"
 #include "search/search.h"

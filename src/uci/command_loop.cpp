@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/console.h"
 #include "eval/eval_weights.h"
-#include "nnue/nnue_evaluate.h"
+#include "eval_front/evaluation_choice.h"
 #include "search/search_state.h"
 #include "eval/trace.h"
 #include "threads/signals.h"

@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "core/console.h"
+#include "eval_front/evaluation_choice.h"
 #include "eval_front/neural_evaluation.h"
 #include "nnue/nnue_evaluate.h"
 #include "search/tt.h"
