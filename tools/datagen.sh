@@ -21,6 +21,15 @@
 # keeps the first run's arguments; a run with other ones is refused.
 # OUTDIR must lie outside every git work tree: data is not the repository's.
 #
+# Progress goes to stderr every DATAGEN_PROGRESS_SECONDS (default 30; 0: none)
+# while the seeds are played, and once when they end:
+#   datagen.sh: 12/300 seeds, 362418 positions, 241 positions/s, 10:00:00 left
+#   datagen.sh: 300/300 seeds, 9024180 positions, 240 positions/s, done in 10:26:40
+# Seeds and positions count the whole range, files from before a resume
+# too, positions the finished seed files and those being written; the rate
+# and the time left (from the seeds finished, "?" until one is) are this
+# run's alone. A run stopped by a failed seed ends with "stopped after".
+#
 # The manifest (MANIFEST, default net/data-manifest.tsv beside this script)
 # has one line per data set: its recipe, the commit of the tree the script
 # runs from (the binary is to be built from it; "-dirty" when the tree has
@@ -30,7 +39,12 @@
 set -euo pipefail
 
 if (($# < 7 || $# > 12 || $# == 11)); then
-  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,38p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+fi
+progress_every=${DATAGEN_PROGRESS_SECONDS:-30}
+if [[ ! $progress_every =~ ^[0-9]+$ ]]; then
+  echo "datagen.sh: DATAGEN_PROGRESS_SECONDS=$progress_every: a whole number of seconds (0: no progress lines)" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
@@ -89,14 +103,77 @@ else
   echo "$recipe" >"$outdir/recipe"
 fi
 
+# ---------------------------------------------------------------- progress
+printf -v started '%(%s)T' -1
+# "<seeds done> <positions>" of the range: the finished seed files, and the
+# .part files this run writes (older ones are from a stopped run, to be
+# written anew).
+tally() {
+  find "$outdir" -maxdepth 1 \( -name 'seed-*.bin' -o -name 'seed-*.bin.part' -newermt "@$started" \) \
+    -printf '%f %s\n' 2>/dev/null | awk -v first="$first" -v last="$last" '
+    { seed = $1; sub(/^seed-/, "", seed); part = sub(/\.bin\.part$/, "", seed); sub(/\.bin$/, "", seed)
+      if (seed !~ /^[0-9]+$/ || seed + 0 < first || seed + 0 > last) next
+      if (!part) done++
+      positions += int($2 / 32) }
+    END { print done + 0, positions + 0 }'
+}
+read -r done_before positions_before < <(tally)
+clock() { printf '%d:%02d:%02d' $(($1 / 3600)) $(($1 / 60 % 60)) $(($1 % 60)); }
+# One progress line; $1 is how it ends: "left" (the time left) or "done in"
+# or "stopped after" (the time taken).
+progress_line() {
+  local now finished positions elapsed rate end
+  printf -v now '%(%s)T' -1
+  read -r finished positions < <(tally)
+  elapsed=$((now - started))
+  rate=$(((positions - positions_before) / (elapsed > 0 ? elapsed : 1)))
+  if [[ $1 != left ]]; then
+    end="$1 $(clock "$elapsed")"
+  elif ((finished > done_before)); then
+    end="$(clock $(((count - finished) * elapsed / (finished - done_before)))) left"
+  else
+    end="? left"
+  fi
+  echo "datagen.sh: $finished/$count seeds, $positions positions, $rate positions/s, $end" >&2
+}
+progress_pid=
+stop_progress() {
+  [[ $progress_pid ]] || return 0
+  kill "$progress_pid" 2>/dev/null || true
+  wait "$progress_pid" 2>/dev/null || true
+  progress_pid=
+}
+if ((progress_every > 0)); then
+  (
+    # Killed while it waits: its sleep goes with it.
+    nap=
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    while :; do
+      sleep "$progress_every" &
+      nap=$!
+      wait "$nap"
+      progress_line left
+    done
+  ) >/dev/null &
+  progress_pid=$!
+  # Also when the seeds fail or the run is interrupted.
+  trap stop_progress EXIT
+fi
+
 extra=()
 [[ $tables ]] && extra=("tables=$tables")
 [[ $chess960 ]] && extra+=("chess960=$chess960" "chess960_share=$share")
+status=0
 seq "$first" "$last" | while read -r seed; do
   [[ -f $outdir/seed-$seed.bin ]] || echo "$seed"
 done | xargs -r -P "$jobs" -I{} sh -c \
   'e=$1 g=$2 n=$3 o=$4 d=$5 v=$6; shift 6; "$e" datagen "$g" "$n" {} "$o" "$d/seed-{}.bin" "$v" "$@" >/dev/null 2>"$d/seed-{}.log" || { echo "seed {} failed, see $d/seed-{}.log" >&2; exit 255; }' \
-  sh "$engine" "$games" "$nodes" "$openings" "$outdir" "$evaluation" "${extra[@]}"
+  sh "$engine" "$games" "$nodes" "$openings" "$outdir" "$evaluation" "${extra[@]}" || status=$?
+if [[ $progress_pid ]]; then
+  stop_progress
+  progress_line "$( ((status == 0)) && echo "done in" || echo "stopped after")"
+fi
+((status == 0)) || exit "$status"
 
 joined=$outdir/data-$first-$last.bin
 : >"$joined.part"
