@@ -4,7 +4,7 @@
 #include <cassert>
 
 #include "board/position.h"
-#include "eval/evaluate_detail.h"
+#include "eval/evaluate.h"
 #include "eval/material.h"
 #include "eval/scale.h"
 #include "eval_front/thread_tables.h"
