@@ -38,13 +38,19 @@ std::string scratch_file(const std::string& name) {
   return ::testing::TempDir() + "brunvolt_datagen_" + std::to_string(::getpid()) + "_" + name + ".bin";
 }
 
-// An openings file of the given lines, in the test's scratch folder.
-std::string openings_file(const std::string& name, const std::vector<std::string>& lines) {
-  const std::string path = ::testing::TempDir() + "brunvolt_openings_" + std::to_string(::getpid()) + "_" + name + ".epd";
-  std::ofstream out(path);
-  for (const std::string& l : lines) out << l << "\n";
-  return path;
-}
+// An openings file of the given lines in the test's scratch folder, removed
+// when it goes out of scope so that test runs leave nothing behind.
+struct ScratchOpenings {
+  std::string path;
+  ScratchOpenings(const std::string& name, const std::vector<std::string>& lines)
+      : path(::testing::TempDir() + "brunvolt_openings_" + std::to_string(::getpid()) + "_" + name + ".epd") {
+    std::ofstream out(path);
+    for (const std::string& l : lines) out << l << "\n";
+  }
+  ~ScratchOpenings() { std::remove(path.c_str()); }
+  ScratchOpenings(const ScratchOpenings&) = delete;
+  ScratchOpenings& operator=(const ScratchOpenings&) = delete;
+};
 
 // Plays `games` games at 1500 nodes a move; returns the file's bytes.
 std::string generate(const std::string& games, const std::string& seed, const std::string& name,
@@ -146,8 +152,8 @@ TEST(Datagen, ScoresAreTheSideToMovesAndResultsTheWinners) {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPP4/4K3 b kq - 0 1", BLACK, RESULT_BLACK_WINS},
   };
   for (const Case& c : cases) {
-    const std::string openings = openings_file("ahead", {c.fen});
-    const std::vector<TrainingRecord> records = records_of(generate("2", "3", "ahead", openings));
+    const ScratchOpenings openings("ahead", {c.fen});
+    const std::vector<TrainingRecord> records = records_of(generate("2", "3", "ahead", openings.path));
     int seen[2] = {0, 0};
     for (const TrainingRecord& r : records) {
       const Color stm = Color(r.side_to_move);
@@ -167,12 +173,12 @@ TEST(Datagen, ScoresAreTheSideToMovesAndResultsTheWinners) {
 // stalemate, a draw by material) is refused instead of drawn from forever.
 TEST(Datagen, OpeningsWithNoPlayableLineAreRefused) {
   init_engine_tables();
-  const std::string openings = openings_file(
+  const ScratchOpenings openings(
       "dead", {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "k7/8/1Q6/8/8/8/8/7K b - - 0 1",
                "8/8/4k3/8/8/3K4/8/8 w - - 0 1", "not a position"});
-  const EngineRun run = run_engine("", {"datagen", "1", "1500", "1", openings, scratch_file("dead")});
+  const EngineRun run = run_engine("", {"datagen", "1", "1500", "1", openings.path, scratch_file("dead")});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "No playable position in " + openings + "\n");
+  EXPECT_EQ(run.err, "No playable position in " + openings.path + "\n");
   // One playable line among them is enough.
   EXPECT_TRUE(opening_can_start_game("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
   EXPECT_FALSE(opening_can_start_game("k7/8/1Q6/8/8/8/8/7K b - - 0 1"));
@@ -222,10 +228,10 @@ TEST(Datagen, TablesDecideGamesOfFourPiecesWithoutCastling) {
 
   // End to end: a game that starts inside the tables ends at once and
   // records nothing; without them it is played out.
-  const std::string openings = openings_file("krkn", {"8/8/3k4/3n4/8/8/1R6/1K6 w - - 0 1"});
-  EXPECT_FALSE(generate("1", "1", "untabled", openings).empty());
+  const ScratchOpenings openings("krkn", {"8/8/3k4/3n4/8/8/1R6/1K6 w - - 0 1"});
+  EXPECT_FALSE(generate("1", "1", "untabled", openings.path).empty());
   const std::string tables = "tables=" + std::string(BRUNVOLT_TEST_DATA) + "/syzygy";
-  EXPECT_TRUE(generate("1", "1", "tabled", openings, {tables}).empty());
+  EXPECT_TRUE(generate("1", "1", "tabled", openings.path, {tables}).empty());
 }
 #endif
 
@@ -301,11 +307,11 @@ int first_rank_matches(const TrainingRecord& r, const std::string& rank) {
 TEST(Datagen, Chess960ShareStartsThatShareOfGames) {
   init_engine_tables();
   const std::string rank = "BBQNNRKR";
-  const std::string one = openings_file("one960", {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"});
+  const ScratchOpenings one("one960", {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"});
   auto early_kinds = [&](const std::string& share, const std::string& name) {
     int from960 = 0, others = 0;
     for (const TrainingRecord& r :
-         records_of(generate("12", "5", name, OPENINGS, {"chess960=" + one, "chess960_share=" + share})))
+         records_of(generate("12", "5", name, OPENINGS, {"chess960=" + one.path, "chess960_share=" + share})))
       if (r.ply <= 1) (first_rank_matches(r, rank) >= 5 ? from960 : others) += 1;
     return std::pair{from960, others};
   };
@@ -324,7 +330,7 @@ TEST(Datagen, Chess960ShareStartsThatShareOfGames) {
 }
 
 TEST(Datagen, Chess960ArgumentsRefused) {
-  const std::string bad_line = openings_file("bad960", {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", "x"});
+  const ScratchOpenings bad_line("bad960", {"bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1", "x"});
   struct Case {
     std::vector<std::string> extra;
     const char* error;
@@ -335,7 +341,7 @@ TEST(Datagen, Chess960ArgumentsRefused) {
       {{"chess960=" + CHESS960, "chess960_share=1001"}, "1 to 1000"},
       {{"chess960=" + CHESS960, "chess960_share=ten"}, "1 to 1000"},
       {{"chess960=/nonexistent/960.epd", "chess960_share=100"}, "cannot open"},
-      {{"chess960=" + bad_line, "chess960_share=100"}, "line 2 of"},
+      {{"chess960=" + bad_line.path, "chess960_share=100"}, "line 2 of"},
       {{"chess960=" + CHESS960, "chess960_share=100", "chess960_share=200"}, "Usage"},
       {{"chess960=" + CHESS960, "chess960_share=100", "classical"}, "Usage"},
   };
