@@ -1,4 +1,4 @@
-// tests/data/chess960.epd (made by tools/chess960_positions.py): the 960
+// tests/data/chess960.epd (made by tools/network/chess960_positions.py): the 960
 // start positions in the usual numbering, each one the engine sets up in
 // Chess960 mode with all four castling rights.
 #include <gtest/gtest.h>

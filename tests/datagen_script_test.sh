@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/datagen.sh end to end on two tiny seeds: the first run adds the
+# tools/network/datagen.sh end to end on two tiny seeds: the first run adds the
 # set's manifest line, a run after losing a seed's file makes the same
 # bytes again and finds them matching, a set whose bytes differ from its
 # line is refused, as are another recipe in the same folder and a folder
@@ -10,7 +10,7 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-script=$here/../tools/datagen.sh
+script=$here/../tools/network/datagen.sh
 engine=$1 openings=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

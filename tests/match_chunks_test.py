@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""tools/match_chunks.py counts a match from the first engine's side ("A-"
+"""tools/lib/match_chunks.py counts a match from the first engine's side ("A-"
 names) whatever colour it had, reads only chunks marked complete, and puts
 a game lost off the board on the loser.
 
@@ -9,7 +9,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "lib"))
 import match_chunks  # noqa: E402
 from script_checks import check, failures  # noqa: E402  (beside this script)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""tools/set_network_scale.py on the built-in network: at scale 1000 the
+"""tools/network/set_network_scale.py on the built-in network: at scale 1000 the
 file comes back byte for byte and searches the built-in network's nodes; at
 1200 it differs only in the scale field and the hash, loads in the engine
 and searches other nodes, and comes back to the original at 1000. Files
@@ -15,8 +15,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOL = os.path.join(HERE, "..", "tools", "set_network_scale.py")
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+TOOL = os.path.join(HERE, "..", "tools", "network", "set_network_scale.py")
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "lib"))
 import nnue_file  # noqa: E402
 from script_checks import check, failures  # noqa: E402  (beside this script)
 

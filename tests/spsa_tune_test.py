@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""tools/spsa_tune.py without games: its schedule ends at c_end and r_end,
+"""tools/matches/spsa_tune.py without games: its schedule ends at c_end and r_end,
 its update climbs towards what wins, a stopped run resumes from its last
 finished step to the same end as an unbroken one, and a run refuses to
 resume with other settings.
@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "matches"))
 import spsa_tune  # noqa: E402
 from script_checks import check, failures  # noqa: E402  (beside this script)
 

@@ -29,10 +29,10 @@ except ImportError:
     sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-module_info = importlib.util.spec_from_file_location("train_nnue", os.path.join(HERE, "..", "tools", "train_nnue.py"))
+module_info = importlib.util.spec_from_file_location("train_nnue", os.path.join(HERE, "..", "tools", "network", "train_nnue.py"))
 train_nnue = importlib.util.module_from_spec(module_info)
 module_info.loader.exec_module(train_nnue)
-import nnue_file  # noqa: E402  (the trainer put tools/ on the path)
+import nnue_file  # noqa: E402  (the trainer put tools/lib on the path)
 from script_checks import check, failures  # noqa: E402  (beside this script)
 
 
@@ -129,7 +129,7 @@ def main():
         check(train_nnue.game_ids(toy).tolist() == [0, 0, 0, 1, 1, 2, 3], "game boundaries")
 
         net, ref, ckpt = (os.path.join(tmp, n) for n in ("net.nnue", "ref.txt", "ckpt.pt"))
-        script = os.path.join(HERE, "..", "tools", "train_nnue.py")
+        script = os.path.join(HERE, "..", "tools", "network", "train_nnue.py")
         trainer = ["/usr/bin/python3", script, "--out", net, "--reference", ref, "--checkpoint", ckpt,
                    "--batch", "64", "--threads", "2", "--validation", "0.25", "--buckets", "4", "--king-mirror", "1",
                    "--activation", "screlu", "--hidden", "64", "--scale", "2000", "--qat-epochs", "1", data]
@@ -231,7 +231,7 @@ def main():
         check(missing.returncode != 0 and "--checkpoint" in missing.stderr, "export without a checkpoint: "
               + missing.stderr)
 
-        # tools/network_loss.py reads the file back into the trainer's network:
+        # tools/network/network_loss.py reads the file back into the trainer's network:
         # at scale 1000 its loss on the data is the last checkpoint's, rounded
         # as in the last (quantised) epoch.
         state = torch.load(ckpt)
@@ -246,7 +246,7 @@ def main():
         unit = os.path.join(tmp, "unit.nnue")
         with open(net, "rb") as f, open(unit, "wb") as g:
             g.write(nnue_file.with_scale(f.read(), 1000))
-        tool = os.path.join(HERE, "..", "tools", "network_loss.py")
+        tool = os.path.join(HERE, "..", "tools", "network", "network_loss.py")
         out = subprocess.run(["/usr/bin/python3", tool, data, unit, net], capture_output=True, text=True,
                              timeout=600)
         lines = out.stdout.splitlines()

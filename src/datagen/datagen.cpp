@@ -322,7 +322,7 @@ int run_datagen(const DatagenPlan& plan) {
     std::cerr << "datagen: cannot write " << part << std::endl;
     return 1;
   }
-  // The recipe, for the data set's manifest (tools/datagen.sh reads it).
+  // The recipe, for the data set's manifest (tools/network/datagen.sh reads it).
   std::cerr << "datagen: seed " << plan.seed << " games " << plan.games << " nodes " << plan.nodes << " random plies "
             << DATAGEN_RANDOM_PLIES << " evaluation " << plan.evaluation << " tables "
             << (plan.tables.empty() ? "-" : plan.tables);

@@ -1,5 +1,5 @@
 // The evaluation network: its shape, its weights, and the file that holds
-// them (written by tools/train_nnue.py). The file describes its own shape,
+// them (written by tools/network/train_nnue.py). The file describes its own shape,
 // so networks of other widths, activations and king buckets need no change
 // of code.
 //

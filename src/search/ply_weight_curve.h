@@ -1,7 +1,7 @@
 // How PLY_WEIGHT is derived: a monotone cubic through the fixed weights,
 // raised a little between plies 32 and 96 so that the budget of a one-minute
 // clock at the first move comes out at 3795 ms maximum and 1670 ms optimum
-// (1336 without pondering). tools/table_generator.cpp writes the result to
+// (1336 without pondering). tools/tables/table_generator.cpp writes the result to
 // search/ply_weight_table.cpp; a test recomputes it.
 #pragma once
 

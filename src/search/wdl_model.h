@@ -1,5 +1,5 @@
 // Win, draw and loss chances of a search score, in per mille, from a
-// logistic model fitted on the engine's own games (tools/fit_wdl.py; the
+// logistic model fitted on the engine's own games (tools/network/fit_wdl.py; the
 // README's "Refitting the WDL model" says when and how).
 #pragma once
 

@@ -21,7 +21,7 @@ namespace {
 // Every table the search reads without locks is filled here, before any
 // thread exists; later tables join this sequence in their order. The magic
 // multipliers and the KPK bitbase are compiled-in results of their
-// deterministic computations (tools/table_generator.cpp), so start-up only
+// deterministic computations (tools/tables/table_generator.cpp), so start-up only
 // fills the attack slices from the magics and reads the bitbase as it is.
 void start_up() {
   init_bitboards();

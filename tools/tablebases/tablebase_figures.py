@@ -11,12 +11,15 @@ without and once with SyzygyPath set to the folder given.
    /usr/games/fathom): the time of the first info line from which the best
    move stays that capture, in a search of --movetime ms.
 
-Usage: tools/tablebase_figures.py ENGINE TABLES [--depth 22] [--movetime 5000]
+Usage: tools/tablebases/tablebase_figures.py ENGINE TABLES [--depth 22] [--movetime 5000]
 """
 import argparse
+import os
 import subprocess
+import sys
 
-from uci_info import info_fields
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from uci_info import info_fields  # noqa: E402  (tools/lib)
 
 ENDINGS = [
     "8/8/8/4k3/8/2r5/3PK3/3R4 w - - 0 1",      # rook and pawn against rook

@@ -3,7 +3,7 @@
 in the usual numbering (518 is the standard start), with castling rights as
 rook files ("HAha"), the form the engine reads and writes in Chess960 mode.
 
-    tools/chess960_positions.py [OUT]   (default: standard output)
+    tools/network/chess960_positions.py [OUT]   (default: standard output)
 
 The numbering: n % 4 places the light-squared bishop on b, d, f or h;
 n / 4 % 4 the dark-squared one on a, c, e or g; n / 16 % 6 the queen on

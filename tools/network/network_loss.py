@@ -2,7 +2,7 @@
 """The trainer's loss of network files on data files, so that networks of any
 shape, the built-in one included, are compared on the same held-out games.
 
-    tools/network_loss.py [--k 400] [--lam 0.75] DATA NET [NET ...]
+    tools/network/network_loss.py [--k 400] [--lam 0.75] DATA NET [NET ...]
 
 DATA is a file of the data generator's records (whole games none of the
 networks trained on); each NET an intact version 3 file. For each network
@@ -21,7 +21,7 @@ import sys
 import numpy as np
 import torch
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import train_nnue as tn  # noqa: E402  (beside this script)
 from nnue_file import HEADER_BYTES, read_intact  # noqa: E402
 

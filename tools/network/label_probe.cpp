@@ -1,7 +1,7 @@
 // Searches positions the way the data generator does (one thread, 16 MB,
 // an exact node limit) from an empty table, at each node count given, and
 // prints the scores: how much a label gains from more nodes
-// (tools/label_quality.py). Reads FEN lines on standard input; writes one
+// (tools/network/label_quality.py). Reads FEN lines on standard input; writes one
 // line of scores (side to move's view) per FEN on standard error, the
 // searches' own output going to standard output.
 // Build: cmake --build --preset release --target brunvolt_label_probe

@@ -4,7 +4,7 @@
 Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
 /usr/bin/python3 because the first python3 on the PATH may not see them.
 
-    tools/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
+    tools/network/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
 
 DATA are files of 32-byte records (datagen/training_data.h). The network:
 per perspective, 768 piece features (colour relative to the perspective x
@@ -36,7 +36,7 @@ extension, with the numbers in STEM-loss.tsv; the checkpoint keeps them, so
 a resumed run draws the epochs before it too. Without Debian's
 python3-matplotlib it says so once and trains on without the picture.
 
-    tools/train_nnue.py --convert OLD.nnue --out NEW.nnue [--scale N]
+    tools/network/train_nnue.py --convert OLD.nnue --out NEW.nnue [--scale N]
 
 rewrites a version 2 file (768 inputs, one bucket, clipped ReLU) as version
 3 with the same weights: how net/brunvolt.nnue came to version 3.
@@ -50,7 +50,7 @@ import time
 import numpy as np
 import torch
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from nnue_file import fnv1a, sealed  # noqa: E402  (beside this script)
 
 INPUTS = 768  # features per king bucket

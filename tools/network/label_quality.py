@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Figures for choosing the data generator's nodes per move and random plies.
 
-  tools/label_quality.py sets DIR [DIR ...]
+  tools/network/label_quality.py sets DIR [DIR ...]
       per folder of datagen seed files (seed-N.bin with its seed-N.log):
       positions, positions a game and per core-second, the games' results,
       the share of repeated positions, and how well the recorded scores
       predict the results (log-loss of sigmoid(score / K), K fitted on half
       the games, measured on the other half).
-  tools/label_quality.py labels PROBE N SHARDS NODES,NODES,... DATA [DATA ...]
+  tools/network/label_quality.py labels PROBE N SHARDS NODES,NODES,... DATA [DATA ...]
       N random positions of the DATA files searched again by PROBE
       (build/release/brunvolt_label_probe) from an empty table at each node
       count, SHARDS processes at once: each count's log-loss against the

@@ -1,4 +1,4 @@
-"""Matches with ../shared/tools/fastchess in resumable chunks, and their Elo.
+"""Matches with the fastchess match manager in resumable chunks, and their Elo.
 
 A match is a folder of chunks: chunk-NN.pgn, complete once chunk-NN.done
 exists; an unfinished chunk is played again from its start. Chunk NN plays

@@ -24,21 +24,23 @@ and with two engines, at each N, the geometric mean of tA(N)/tB(N) and the
 ratio of their nodes/second.
 Without 1 in --threads only the speed per thread and that ratio are given.
 
-Usage: tools/smp_time_to_depth.py [--depths 16,17,18] [--threads 1,2,4,8]
+Usage: tools/matches/smp_time_to_depth.py [--depths 16,17,18] [--threads 1,2,4,8]
        [--rounds 3] [--hash 256] [--log FILE] ENGINE [ENGINE]
-       tools/smp_time_to_depth.py --summary FILE   (figures from a --log file)
+       tools/matches/smp_time_to_depth.py --summary FILE   (figures from a --log file)
 """
 
 import argparse
 import json
 import math
+import os
 import statistics
 import subprocess
 import sys
 import threading
 import time
 
-from uci_info import info_fields
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from uci_info import info_fields  # noqa: E402  (tools/lib)
 
 # Opening and middlegame positions: the start, three eight-ply openings and
 # four middlegames from games. At 1.8 M nodes/second one thread needs, as a

@@ -8,7 +8,7 @@ two-second clock, and the defaults then a two-second clock. Times are
 taken at this end of the pipes, so they include the pipes' delays; note
 the machine's load with them.
 
-Usage: tools/session_timings.py ENGINE [--runs N]
+Usage: tools/timing/session_timings.py ENGINE [--runs N]
 """
 import argparse
 import subprocess

@@ -2,9 +2,14 @@
 # Alternate runs of the engine's perft and the reference perft on the six
 # standard positions; prints depth, median engine ms, median reference ms,
 # their ratio (above 1: the engine is faster) and the position.
-# Usage: tools/perft_compare.sh ENGINE [RUNS = 5]
-eng=$1; runs=${2:-5}
-ref=${REFPERFT:-$(dirname "$0")/../../shared/tools/refperft}
+# Usage: tools/timing/perft_compare.sh ENGINE REFERENCE [RUNS = 5]
+# REFERENCE is called as `REFERENCE FEN DEPTH` and prints "Time (ms) N", as
+# the engine's perft does.
+if (($# < 2)); then
+  echo "Usage: $0 ENGINE REFERENCE [RUNS = 5]" >&2
+  exit 2
+fi
+eng=$1; ref=$2; runs=${3:-5}
 while IFS='|' read -r fen depth; do
   e=(); r=()
   for i in $(seq "$runs"); do

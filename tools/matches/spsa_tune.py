@@ -20,8 +20,8 @@ rewritten after each step. A run started again goes on from its last
 finished step; with other settings it refuses to start.
 
 Usage:
-  tools/spsa_tune.py --engine build/tuning/brunvolt --fastchess ../shared/tools/fastchess \\
-      --openings ../shared/openings/openings-8ply.epd --folder /somewhere/spsa-run \\
+  tools/matches/spsa_tune.py --engine build/tuning/brunvolt --fastchess PATH/fastchess \\
+      --openings tests/data/openings/openings-8ply.epd --folder /somewhere/spsa-run \\
       [--steps-total 2500] [--games-per-step 8] [--tc 5+0.05] [--params A,B,...] [--concurrency 8]
       [--stop-after K]
 """
@@ -35,10 +35,10 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import match_chunks  # noqa: E402  (beside this script)
+sys.path.insert(0, os.path.join(HERE, "..", "lib"))
+import match_chunks  # noqa: E402  (tools/lib)
 
-FIELDS_SOURCE = os.path.join(HERE, "..", "src", "search", "search_constants.cpp")
+FIELDS_SOURCE = os.path.join(HERE, "..", "..", "src", "search", "search_constants.cpp")
 STATE = "state.json"
 
 
@@ -167,7 +167,7 @@ def tuning_openings(folder, openings, first, last):
 
 
 def fastchess_games(args, settings, folder, openings_file):
-    """Step k's games: a match folder of one chunk (tools/match_chunks.py),
+    """Step k's games: a match folder of one chunk (tools/lib/match_chunks.py),
     whose index k picks the step's stretch of the tuning openings."""
     def side(name, values):
         return ["-engine", f"cmd={os.path.abspath(args.engine)}", f"name={name}", f"tc={settings['tc']}",
@@ -214,7 +214,8 @@ def c_end_pairs(text):
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", required=True, help="the tuning build's brunvolt")
-    parser.add_argument("--fastchess", required=True)
+    parser.add_argument("--fastchess", required=True,
+                        help="the fastchess match manager (https://github.com/Disservin/fastchess)")
     parser.add_argument("--openings", required=True, help="EPD file; lines --first-line..--last-line are used")
     parser.add_argument("--folder", required=True, help="the run's state, games and logs (outside the tree)")
     parser.add_argument("--first-line", type=int, default=1)

@@ -25,3 +25,4 @@ def info_fields(line):
         fields[key] = words[i + 1]
         i += 2
     return fields
+

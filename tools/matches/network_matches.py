@@ -4,9 +4,10 @@
 Every Brunvolt side plays with 1 thread, 64 MB, no book and "Use Neural
 Evaluation" on, its network given by "Neural Evaluation File" (NET and BASE
 are network files or `builtin`, the binary's own). Openings come from
-../shared/openings/openings-8ply.epd in order, a new stretch of them per
-chunk, each played twice with the colours swapped; several games at once
-(--concurrency, default 6: every game is 1 thread a side). Kinds of match:
+--openings (default: tests/data/openings/openings-8ply.epd) in order, a new
+stretch of them per chunk, each played twice with the colours swapped;
+several games at once (--concurrency, default 6: every game is 1 thread a
+side). Kinds of match:
 
   versus NAME CHUNKS NET BASE   NET against BASE
   ethereal NAME CHUNKS NET      NET against /usr/games/ethereal-chess
@@ -28,8 +29,8 @@ chunk, each played twice with the colours swapped; several games at once
 
 A run plays chunks 0 .. CHUNKS-1 of each match that are not complete yet, so
 an interrupted run goes on where it stopped and a larger CHUNKS extends a
-match. The match NAME lives in OUT/NAME (--out, default /work/data/nets;
-outside any work tree): match.json (its recipe and commands), nets/ (the
+match. The match NAME lives in OUT/NAME (--out, which must be
+given, outside any work tree): match.json (its recipe and commands), nets/ (the
 network files played, copied or rewritten there, so a later change to the
 source file cannot slip into a match), and one folder of chunks per pairing
 (chunk-NN.pgn, complete once chunk-NN.done exists). Going on with another
@@ -51,11 +52,10 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-import match_chunks  # noqa: E402  (beside this script)
+sys.path.insert(0, os.path.join(HERE, "..", "lib"))
+import match_chunks  # noqa: E402  (tools/lib)
 import nnue_file  # noqa: E402
 
-SHARED = os.path.join(HERE, "..", "..", "shared")
 BUILTIN = "builtin"
 REFERENCE_SCALE = nnue_file.SCALE_UNIT
 
@@ -118,7 +118,7 @@ def plan(args, match):
     else:
         source = args.net
         if source == BUILTIN:
-            source = os.path.join(HERE, "..", "net", "brunvolt.nnue")
+            source = os.path.join(HERE, "..", "..", "net", "brunvolt.nnue")
             if bench_nodes(args.engine, "neural") != bench_nodes(args.engine, source):
                 sys.exit(f"{source} is not {args.engine}'s built-in network: give the network file")
         data = nnue_file.read_intact(source)
@@ -200,19 +200,19 @@ def scale_list(text):
 
 def main():
     common = argparse.ArgumentParser(add_help=False)
-    common.add_argument("--out", default="/work/data/nets", help="folder of the matches (outside the work tree)")
+    common.add_argument("--out", required=True, help="folder of the matches (outside the work tree)")
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     kinds = parser.add_subparsers(dest="kind", required=True)
     playing = argparse.ArgumentParser(add_help=False, parents=[common])
     playing.add_argument("name", metavar="NAME")
     playing.add_argument("chunks", metavar="CHUNKS", type=int)
     playing.add_argument("net", metavar="NET")
-    playing.add_argument("--engine", default=os.path.join(HERE, "..", "build", "release", "brunvolt"))
+    playing.add_argument("--engine", default=os.path.join(HERE, "..", "..", "build", "release", "brunvolt"))
     playing.add_argument("--tc", default="10+0.1")
     playing.add_argument("--concurrency", type=int, default=6)
     playing.add_argument("--games-per-chunk", type=int, default=50, help="even")
-    playing.add_argument("--fastchess", default=os.path.join(SHARED, "tools", "fastchess"))
-    playing.add_argument("--openings", default=os.path.join(SHARED, "openings", "openings-8ply.epd"))
+    playing.add_argument("--fastchess", required=True, help="the fastchess match manager (https://github.com/Disservin/fastchess)")
+    playing.add_argument("--openings", default=os.path.join(HERE, "..", "..", "tests", "data", "openings", "openings-8ply.epd"))
     kinds.add_parser("versus", parents=[playing]).add_argument("base", metavar="BASE")
     kinds.add_parser("ethereal", parents=[playing]).add_argument("--ethereal", default="/usr/games/ethereal-chess")
     kinds.add_parser("scales", parents=[playing]).add_argument("--scales", type=scale_list, default=[800, 1200])

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Fits the engine's win/draw/loss model to its own games.
 
-    tools/fit_wdl.py [--holdout-every K] [--name NAME] DATA_DIR [DATA_DIR ...]
+    tools/network/fit_wdl.py [--holdout-every K] [--name NAME] DATA_DIR [DATA_DIR ...]
 
 DATA_DIR holds seed-<seed>.bin files written by `brunvolt datagen` (through
-tools/datagen.sh): 32-byte records with the searched score (engine units,
+tools/network/datagen.sh): 32-byte records with the searched score (engine units,
 side to move's view) and the game's result. Whole seeds are held out: every
 seed whose number is divisible by K (default 10) is kept for the figures and
 not fitted on.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The parallel-search figures, in resumable chunks of 50 games.
 
-Figures (one game at a time, 64 MB each, no book, openings from
-../shared/openings/openings-8ply.epd taken in order, a new stretch per chunk):
+Figures (one game at a time, 64 MB each, no book, openings from --openings,
+default tests/data/openings/openings-8ply.epd, taken in order, a new stretch
+per chunk):
   head-to-head   8 threads SharedTable against 8 threads SplitPoints, 10+0.1
   split-8v1      8 threads SplitPoints against 1 thread, 5+0.05
   shared-8v1     8 threads SharedTable against 1 thread, 5+0.05
@@ -11,7 +12,7 @@ Figures (one game at a time, 64 MB each, no book, openings from
   ethereal-8v1   Debian's Ethereal (/usr/games/ethereal-chess), 8 threads
                  against its own 1 thread, 5+0.05: the yardstick of split-8v1
                  and shared-8v1, measured the same way
-  time-to-depth  tools/smp_time_to_depth.py at 1/2/4/8/15 threads, both modes
+  time-to-depth  tools/matches/smp_time_to_depth.py at 1/2/4/8/15 threads, both modes
 
 Each chunk's PGN is OUT/FIGURE/chunk-NN.pgn, complete once chunk-NN.done
 exists; a run skips complete chunks and plays an unfinished one again, so an
@@ -19,10 +20,10 @@ interrupted run goes on where it stopped. "summary" adds the chunks up:
 wins, losses and draws of the first engine, its score and the Elo
 difference with a 95 % error bar.
 
-Usage: tools/smp_match_figures.py run FIGURE CHUNKS [--out DIR] [--engine PATH]
-         [--mode SharedTable] [--fastchess PATH] [--openings FILE]
+Usage: tools/matches/smp_match_figures.py run FIGURE CHUNKS --out DIR --fastchess PATH
+         [--engine PATH] [--mode SharedTable] [--openings FILE]
          [--games-per-chunk 50] [--ethereal PATH]
-       tools/smp_match_figures.py summary [--out DIR] [FIGURE ...]
+       tools/matches/smp_match_figures.py summary --out DIR [FIGURE ...]
 Run it with the machine to itself: 8 threads each, and nothing else running.
 """
 
@@ -31,12 +32,11 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import match_chunks  # noqa: E402  (beside this script)
-from network_matches import ethereal_side  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import match_chunks  # noqa: E402  (tools/lib)
+from network_matches import ethereal_side  # noqa: E402  (beside this script)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SHARED = os.path.join(HERE, "..", "..", "shared")
 GAMES_PER_CHUNK = 50
 
 FIGURES = {
@@ -79,13 +79,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=["run", "summary"])
     parser.add_argument("rest", nargs="*")
-    parser.add_argument("--out", default="/work/data/smp")
+    parser.add_argument("--out", required=True, help="folder of the figures (outside the work tree)")
     parser.add_argument("--games-per-chunk", type=int, default=GAMES_PER_CHUNK, help="even; 50 for the figures")
-    parser.add_argument("--engine", default=os.path.join(HERE, "..", "build", "release", "brunvolt"))
+    parser.add_argument("--engine", default=os.path.join(HERE, "..", "..", "build", "release", "brunvolt"))
     parser.add_argument("--mode", default="SharedTable", choices=["SharedTable", "SplitPoints"])
-    parser.add_argument("--fastchess", default=os.path.join(SHARED, "tools", "fastchess"))
+    parser.add_argument("--fastchess", help="the fastchess match manager (https://github.com/Disservin/fastchess)")
     parser.add_argument("--ethereal", default="/usr/games/ethereal-chess")
-    parser.add_argument("--openings", default=os.path.join(SHARED, "openings", "openings-8ply.epd"))
+    parser.add_argument("--openings",
+                        default=os.path.join(HERE, "..", "..", "tests", "data", "openings", "openings-8ply.epd"))
     args = parser.parse_args()
     args.engine = os.path.abspath(args.engine)
     args.out = os.path.abspath(args.out)
@@ -101,11 +102,14 @@ def main():
     if len(args.rest) != 2 or (args.rest[0] not in FIGURES and args.rest[0] != "time-to-depth"):
         sys.exit(f"run FIGURE CHUNKS, FIGURE one of {', '.join(FIGURES)}, time-to-depth")
     figure, chunks = args.rest[0], int(args.rest[1])
+    if figure != "time-to-depth" and not (args.fastchess and os.path.isfile(args.fastchess)):
+        sys.exit("--fastchess PATH: the fastchess match manager (https://github.com/Disservin/fastchess)")
     folder = os.path.join(args.out, figure)
     os.makedirs(folder, exist_ok=True)
     if figure == "time-to-depth":
         run_time_to_depth(args, folder)
         return
+    args.fastchess = os.path.abspath(args.fastchess)
     match_chunks.play_missing_chunks(folder, chunks, lambda index: run_chunk(args, figure, index, folder))
 
 

@@ -3,7 +3,7 @@
 # seed and at most JOBS at once (default: every core), joins the files in
 # seed order, and writes or checks the data set's line in the manifest.
 #
-#   tools/datagen.sh ENGINE GAMES NODES FIRST_SEED SEEDS OPENINGS OUTDIR [JOBS] [EVALUATION] [TABLES]
+#   tools/network/datagen.sh ENGINE GAMES NODES FIRST_SEED SEEDS OPENINGS OUTDIR [JOBS] [EVALUATION] [TABLES]
 #                    [CHESS960 SHARE]
 #
 # Seeds FIRST_SEED .. FIRST_SEED+SEEDS-1 each play GAMES games at NODES nodes
@@ -30,7 +30,7 @@
 # and the time left (from the seeds finished, "?" until one is) are this
 # run's alone. A run stopped by a failed seed ends with "stopped after".
 #
-# The manifest (MANIFEST, default net/data-manifest.tsv beside this script)
+# The manifest (MANIFEST, default net/data-manifest.tsv of this clone)
 # has one line per data set: its recipe, the commit of the tree the script
 # runs from (the binary is to be built from it; "-dirty" when the tree has
 # changes), the hashes of the network and tables used, and the number of
@@ -48,7 +48,7 @@ if [[ ! $progress_every =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
+repo=$(cd "$here/../.." && pwd)
 engine=$(realpath "$1")
 games=$2 nodes=$3 first=$4 count=$5
 openings=$(realpath "$6")

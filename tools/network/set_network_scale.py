@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Rewrites a version 3 network file with another output scale.
 
-    tools/set_network_scale.py IN OUT SCALE
+    tools/network/set_network_scale.py IN OUT SCALE
 
 SCALE is in per mille (1..10000; 1000 plays the network as trained). Every
 other byte stays as it is and the hash is sealed again, so files that differ
@@ -10,7 +10,7 @@ file that is not version 3 or fails its hash is refused (exit 1, no OUT)."""
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import nnue_file  # noqa: E402  (beside this script)
 
 

@@ -8,12 +8,15 @@ is converted when the winning side mates, or makes a capture or pawn move
 after which the tables still call the position won, before the fifty-move
 counter reaches 100. A second engine with the tables judges each position.
 
-Usage: tools/tb_conversions.py ENGINE TABLES [--movetime 50]
+Usage: tools/tablebases/tb_conversions.py ENGINE TABLES [--movetime 50]
 """
 import argparse
+import os
 import subprocess
+import sys
 
-from uci_info import info_fields
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from uci_info import info_fields  # noqa: E402  (tools/lib)
 
 # Long wins with 3 and 4 pieces; the tables' plies to mate or to the
 # winning capture at the start.
