@@ -226,6 +226,11 @@ def main():
         if exp.returncode == 0:
             check(open(exported, "rb").read() == open(net, "rb").read(), "the exported file is the trained one")
             check(open(exported_ref).read() == open(ref).read(), "the exported reference is the trained one")
+        # Fewer positions than one batch would leave the network untrained.
+        small = subprocess.run(["/usr/bin/python3", script, "--out", os.path.join(tmp, "small.nnue"), "--batch",
+                                "1000000", "--epochs", "1", data], capture_output=True, text=True, timeout=600)
+        check(small.returncode != 0 and "fewer than one batch" in small.stderr
+              and not os.path.exists(os.path.join(tmp, "small.nnue")), "less than a batch is refused: " + small.stderr)
         missing = subprocess.run(["/usr/bin/python3", script, "--export", "--checkpoint", os.path.join(tmp, "none"),
                                   "--out", exported], capture_output=True, text=True, timeout=600)
         check(missing.returncode != 0 and "--checkpoint" in missing.stderr, "export without a checkpoint: "

@@ -619,6 +619,9 @@ def main():
     if len(train_idx) == 0 or len(val_idx) == 0:
         sys.exit("no records in " + " ".join(args.data))
     print(f"{len(train_idx)} training positions, {len(val_idx)} held out", flush=True)
+    if len(train_idx) < args.batch:
+        # Only whole batches are trained on: the network would be written untrained.
+        sys.exit(f"{len(train_idx)} training positions are fewer than one batch of {args.batch} (--batch)")
     val_batch = batch_of(prepare(val.read(val_idx)), np.arange(len(val_idx)), shape)
     # What the batch order depends on: a run stopped part way through an
     # epoch continues only with the same.
