@@ -1,4 +1,5 @@
-"""Reading the engine's "info" lines, for the measuring scripts beside it."""
+"""Reading the engine's "uci" and "info" lines, for the measuring scripts."""
+import subprocess
 
 
 def info_fields(line):
@@ -26,3 +27,10 @@ def info_fields(line):
         i += 2
     return fields
 
+
+def offers_option(engine, name):
+    """Whether the engine lists the option `name` in its answer to "uci"
+    (a build without tablebase code offers no SyzygyPath, and its figures
+    "with the tables" would silently be without them)."""
+    out = subprocess.run([engine], input="uci\nquit\n", capture_output=True, text=True, timeout=60).stdout
+    return any(line.startswith(f"option name {name} type ") for line in out.splitlines())

@@ -221,6 +221,8 @@ def main():
 
     args.out = os.path.abspath(args.out)
     if args.kind == "summary":
+        if not os.path.isdir(args.out):
+            sys.exit(f"--out {args.out}: no such folder")
         summary(args.out, args.names)
         return
     if not re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9._-]*", args.name):

@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from uci_info import info_fields  # noqa: E402  (tools/lib)
+from uci_info import info_fields, offers_option  # noqa: E402  (tools/lib)
 
 ENDINGS = [
     "8/8/8/4k3/8/2r5/3PK3/3R4 w - - 0 1",      # rook and pawn against rook
@@ -81,6 +81,8 @@ def main():
     parser.add_argument("--depth", type=int, default=22)
     parser.add_argument("--movetime", type=int, default=5000)
     args = parser.parse_args()
+    if not offers_option(args.engine, "SyzygyPath"):
+        sys.exit(f"{args.engine} offers no SyzygyPath option: it was built without tablebase code")
 
     print(f"go depth {args.depth}: without the tables | with them")
     totals = {None: [0, 0], args.tables: [0, 0]}

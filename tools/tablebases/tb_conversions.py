@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from uci_info import info_fields  # noqa: E402  (tools/lib)
+from uci_info import info_fields, offers_option  # noqa: E402  (tools/lib)
 
 # Long wins with 3 and 4 pieces; the tables' plies to mate or to the
 # winning capture at the start.
@@ -123,6 +123,8 @@ def main():
     parser.add_argument("tables")
     parser.add_argument("--movetime", type=int, default=50)
     args = parser.parse_args()
+    if not offers_option(args.engine, "SyzygyPath"):
+        sys.exit(f"{args.engine} offers no SyzygyPath option: it was built without tablebase code")
     totals = {}
     for label, tables in (("without tables", None), ("with tables", args.tables)):
         converted = 0
