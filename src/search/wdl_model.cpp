@@ -6,7 +6,7 @@
 #include "board/position.h"
 
 // tools/network/fit_wdl.py's last line for each evaluation's games: 6000 games of
-// each at 20000 nodes a move (see the README).
+// each at 20000 nodes a move (see doc/win-draw-loss.md).
 const WdlFit CLASSICAL_WDL_FIT = {{776.984, -1620.583, 1561.123, -498.204}, {112.242, 157.999, -207.365, 117.874}};
 const WdlFit NEURAL_WDL_FIT = {{667.140, -958.272, 793.054, -249.320}, {135.650, -26.803, 126.648, -54.572}};
 

@@ -1,6 +1,6 @@
 // Win, draw and loss chances of a search score, in per mille, from a
-// logistic model fitted on the engine's own games (tools/network/fit_wdl.py; the
-// README's "Refitting the WDL model" says when and how).
+// logistic model fitted on the engine's own games (tools/network/fit_wdl.py;
+// doc/win-draw-loss.md says when and how to refit it).
 #pragma once
 
 #include <optional>
