@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Figures for choosing the data generator's nodes per move and random plies.
 
   tools/network/label_quality.py sets DIR [DIR ...]
@@ -66,7 +66,9 @@ def sets(folders):
         game_ids, results = np.concatenate(game_ids), np.array(results)
         score = np.clip(r["score"].astype(float), -3000, 3000)
         loss, k = fitted_log_loss(score, stm_result(r), game_ids % 2 == 0)
-        print(f"{folder}: {g} games, {n} positions, {n / g:.1f} a game, {n / seconds:.0f} a core-second; "
+        # A seed's log counts whole seconds: a tiny set can take none.
+        rate = f"{n / seconds:.0f}" if seconds else "?"
+        print(f"{folder}: {g} games, {n} positions, {n / g:.1f} a game, {rate} a core-second; "
               f"results W/D/L {np.mean(results == 2):.3f}/{np.mean(results == 1):.3f}/{np.mean(results == 0):.3f}; "
               f"repeated positions {repeated:.4f}; mean |score| {np.abs(score).mean():.0f}; "
               f"log-loss {loss:.4f} (K {k})")
