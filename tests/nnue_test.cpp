@@ -186,72 +186,78 @@ TEST_F(Nnue, BuiltInNetworkIsTheCommittedFile) {
 // each time, the cache's accumulator (brought up to date over the steps
 // since the last evaluation, or refreshed after many, or for a perspective
 // whose king changed bucket or crossed the mirror line) must equal one
-// computed from the board. For every shape.
+// computed from the board. For every shape and every kernel build, each
+// against its own refresh (EveryKernelBuildGivesTheSameValues ties the
+// refreshes together).
 TEST_F(Nnue, LazyAccumulatorsEqualARefresh) {
-  for (const NetworkCase& shape : SHAPES) {
-    use_network(shape);
-    const NnueNetwork& net = active_network();
-    auto cache = std::make_unique<NnueAccumulatorCache>();
-    RandomGenerator rng(20);
-    int special_moves = 0, null_moves = 0, short_gaps = 0, long_gaps = 0, view_changes = 0;
-    for (const char* fen : WALK_FENS) {
-      Position pos;
-      ASSERT_TRUE(pos.set_from_fen(fen, false));
+  for (NnueKernelSet set : {NnueKernelSet::PORTABLE, NnueKernelSet::SSE41, NnueKernelSet::AVX2}) {
+    if (!use_nnue_kernels(set)) continue;  // not in this build or on this processor
+    for (const NetworkCase& shape : SHAPES) {
+      use_network(shape);
+      const NnueNetwork& net = active_network();
+      auto cache = std::make_unique<NnueAccumulatorCache>();
+      RandomGenerator rng(20);
+      int special_moves = 0, null_moves = 0, short_gaps = 0, long_gaps = 0, view_changes = 0;
+      for (const char* fen : WALK_FENS) {
+        Position pos;
+        ASSERT_TRUE(pos.set_from_fen(fen, false));
 
-      std::deque<PositionState> states;
-      std::vector<Move> line;  // MOVE_NULL for a null move
-      std::vector<NullMoveBackup> backups;
-      int since_evaluation = 0;
-      for (int step = 0; step < 600; ++step) {
-        ScoredMove list[MAX_MOVES];
-        const int n = int(generate<GEN_LEGAL>(pos, list) - list);
-        const std::uint64_t roll = rng.rand() % 10;
-        if ((roll < 3 || n == 0 || line.size() > 60) && !line.empty()) {
-          const Move m = line.back();
-          line.pop_back();
-          if (m == MOVE_NULL) {
-            pos.unmake_null_move(backups.back());
-            backups.pop_back();
-          } else {
-            pos.unmake_move(m);
-            states.pop_back();
+        std::deque<PositionState> states;
+        std::vector<Move> line;  // MOVE_NULL for a null move
+        std::vector<NullMoveBackup> backups;
+        int since_evaluation = 0;
+        for (int step = 0; step < 600; ++step) {
+          ScoredMove list[MAX_MOVES];
+          const int n = int(generate<GEN_LEGAL>(pos, list) - list);
+          const std::uint64_t roll = rng.rand() % 10;
+          if ((roll < 3 || n == 0 || line.size() > 60) && !line.empty()) {
+            const Move m = line.back();
+            line.pop_back();
+            if (m == MOVE_NULL) {
+              pos.unmake_null_move(backups.back());
+              backups.pop_back();
+            } else {
+              pos.unmake_move(m);
+              states.pop_back();
+            }
+          } else if (roll == 3 && !pos.in_check() && (line.empty() || line.back() != MOVE_NULL)) {
+            backups.emplace_back();
+            pos.make_null_move(backups.back());
+            line.push_back(MOVE_NULL);
+            ++null_moves;
+          } else if (n > 0) {
+            // Special moves and captures first when there are any.
+            Move m = list[rng.rand() % n].move;
+            for (int i = 0; i < n; ++i)
+              if (move_special(list[i].move) != 0 && rng.rand() % 2) m = list[i].move;
+            special_moves += move_special(m) != 0;
+            const Color us = pos.side_to_move();
+            const NnueView before = nnue_view(net, us, pos.king_square(us));
+            states.emplace_back();
+            const CheckContext ci(pos);
+            pos.make_move(m, states.back(), ci, pos.gives_check(m, ci));
+            line.push_back(m);
+            view_changes += nnue_view(net, us, pos.king_square(us)) != before;
           }
-        } else if (roll == 3 && !pos.in_check() && (line.empty() || line.back() != MOVE_NULL)) {
-          backups.emplace_back();
-          pos.make_null_move(backups.back());
-          line.push_back(MOVE_NULL);
-          ++null_moves;
-        } else if (n > 0) {
-          // Special moves and captures first when there are any.
-          Move m = list[rng.rand() % n].move;
-          for (int i = 0; i < n; ++i)
-            if (move_special(list[i].move) != 0 && rng.rand() % 2) m = list[i].move;
-          special_moves += move_special(m) != 0;
-          const Color us = pos.side_to_move();
-          const NnueView before = nnue_view(net, us, pos.king_square(us));
-          states.emplace_back();
-          const CheckContext ci(pos);
-          pos.make_move(m, states.back(), ci, pos.gives_check(m, ci));
-          line.push_back(m);
-          view_changes += nnue_view(net, us, pos.king_square(us)) != before;
+          // Mostly short gaps between evaluations, now and then a long one.
+          ++since_evaluation;
+          const std::uint64_t chance = step % 100 < 80 ? 3 : 40;
+          if (rng.rand() % chance != 0) continue;
+          short_gaps += since_evaluation > 1 && since_evaluation <= NNUE_MAX_UPDATE_STEPS;
+          long_gaps += since_evaluation > NNUE_MAX_UPDATE_STEPS;
+          since_evaluation = 0;
+          ASSERT_TRUE(same_sums(current_accumulator(pos, *cache), fresh_sums(pos)))
+              << nnue_kernel_name(set) << " " << shape.name << ": " << fen << " step " << step << " at "
+              << pos.to_fen();
         }
-        // Mostly short gaps between evaluations, now and then a long one.
-        ++since_evaluation;
-        const std::uint64_t chance = step % 100 < 80 ? 3 : 40;
-        if (rng.rand() % chance != 0) continue;
-        short_gaps += since_evaluation > 1 && since_evaluation <= NNUE_MAX_UPDATE_STEPS;
-        long_gaps += since_evaluation > NNUE_MAX_UPDATE_STEPS;
-        since_evaluation = 0;
-        ASSERT_TRUE(same_sums(current_accumulator(pos, *cache), fresh_sums(pos)))
-            << shape.name << ": " << fen << " step " << step << " at " << pos.to_fen();
       }
-    }
-    EXPECT_GT(special_moves, 20) << shape.name;
-    EXPECT_GT(null_moves, 20) << shape.name;
-    EXPECT_GT(short_gaps, 50) << shape.name;
-    EXPECT_GT(long_gaps, 5) << shape.name;
-    if (net.king_buckets > 1 || net.mirrored) {
-      EXPECT_GT(view_changes, 5) << shape.name;
+      EXPECT_GT(special_moves, 20) << shape.name;
+      EXPECT_GT(null_moves, 20) << shape.name;
+      EXPECT_GT(short_gaps, 50) << shape.name;
+      EXPECT_GT(long_gaps, 5) << shape.name;
+      if (net.king_buckets > 1 || net.mirrored) {
+        EXPECT_GT(view_changes, 5) << shape.name;
+      }
     }
   }
 }
