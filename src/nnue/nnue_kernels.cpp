@@ -194,17 +194,22 @@ __attribute__((target("avx2"))) std::int32_t output_sum_avx2(const std::int16_t*
                                                              const std::int16_t* w) {
   const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(NNUE_ACTIVATION_MAX),
                 half = _mm256_set1_epi16(128);
-  __m256i sum = _mm256_setzero_si256();
-  for (int side = 0; side < 2; ++side) {
-    const std::int16_t* a = side ? them : us;
-    const std::int16_t* wh = w + side * H;
-    for (int i = 0; i < H; i += 16) {
-      __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
-      x = _mm256_min_epi16(_mm256_max_epi16(x, zero), top);
-      if (SQUARED) x = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, x), half), 8);
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wh + i))));
+  // Both halves in one pass, each into its own sum: two independent chains.
+  __m256i sum_us = _mm256_setzero_si256(), sum_them = _mm256_setzero_si256();
+  for (int i = 0; i < H; i += 16) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(us + i));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(them + i));
+    x = _mm256_min_epi16(_mm256_max_epi16(x, zero), top);
+    y = _mm256_min_epi16(_mm256_max_epi16(y, zero), top);
+    if (SQUARED) {
+      x = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(x, x), half), 8);
+      y = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(y, y), half), 8);
     }
+    sum_us = _mm256_add_epi32(sum_us, _mm256_madd_epi16(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i))));
+    sum_them =
+        _mm256_add_epi32(sum_them, _mm256_madd_epi16(y, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + H + i))));
   }
+  const __m256i sum = _mm256_add_epi32(sum_us, sum_them);
   __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
   s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
   s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
