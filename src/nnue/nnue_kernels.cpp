@@ -61,15 +61,16 @@ std::int32_t output_sum_portable(const std::int16_t* us, const std::int16_t* the
 
 // ---------------------------------------------------------------- SSE4.1
 
-// A move's usual changes with the counts known to the compiler (as for AVX2).
-template <int H, int ADD, int SUB>
-__attribute__((target("sse4.1"))) void add_fixed_rows_sse41(const std::int16_t* in, std::int16_t* out,
-                                                            const std::int16_t* const* add,
-                                                            const std::int16_t* const* sub) {
+// Inlined into add_rows_sse41 with a move's usual counts as constants (as
+// for AVX2), and with any counts.
+template <int H>
+__attribute__((target("sse4.1"), always_inline)) inline void add_rows_loop_sse41(
+    const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
+    const std::int16_t* const* sub, int sub_count) {
   for (int i = 0; i < H; i += 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    for (int k = 0; k < ADD; ++k) v = _mm_add_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add[k] + i)));
-    for (int k = 0; k < SUB; ++k) v = _mm_sub_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub[k] + i)));
+    for (int k = 0; k < add_count; ++k) v = _mm_add_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add[k] + i)));
+    for (int k = 0; k < sub_count; ++k) v = _mm_sub_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub[k] + i)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
   }
 }
@@ -78,14 +79,9 @@ template <int H>
 __attribute__((target("sse4.1"))) void add_rows_sse41(const std::int16_t* in, std::int16_t* out,
                                                       const std::int16_t* const* add, int add_count,
                                                       const std::int16_t* const* sub, int sub_count) {
-  if (add_count == 1 && sub_count == 1) return add_fixed_rows_sse41<H, 1, 1>(in, out, add, sub);
-  if (add_count == 1 && sub_count == 2) return add_fixed_rows_sse41<H, 1, 2>(in, out, add, sub);
-  for (int i = 0; i < H; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    for (int k = 0; k < add_count; ++k) v = _mm_add_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(add[k] + i)));
-    for (int k = 0; k < sub_count; ++k) v = _mm_sub_epi16(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub[k] + i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-  }
+  if (add_count == 1 && sub_count == 1) return add_rows_loop_sse41<H>(in, out, add, 1, sub, 1);
+  if (add_count == 1 && sub_count == 2) return add_rows_loop_sse41<H>(in, out, add, 1, sub, 2);
+  add_rows_loop_sse41<H>(in, out, add, add_count, sub, sub_count);
 }
 
 template <int H>
@@ -134,17 +130,18 @@ __attribute__((target("sse4.1"))) std::int32_t output_sum_sse41(const std::int16
 
 // ---------------------------------------------------------------- AVX2
 
-// A move's usual changes, one row added and one or two taken off, with the
-// counts known to the compiler: no inner loops over the rows.
-template <int H, int ADD, int SUB>
-__attribute__((target("avx2"))) void add_fixed_rows_avx2(const std::int16_t* in, std::int16_t* out,
-                                                         const std::int16_t* const* add,
-                                                         const std::int16_t* const* sub) {
+// A move's usual changes, one row added and one or two taken off: inlined
+// into add_rows_avx2 with those counts as constants, the loops over the rows
+// unroll; other counts take the same loop as it is.
+template <int H>
+__attribute__((target("avx2"), always_inline)) inline void add_rows_loop_avx2(
+    const std::int16_t* in, std::int16_t* out, const std::int16_t* const* add, int add_count,
+    const std::int16_t* const* sub, int sub_count) {
   for (int i = 0; i < H; i += 16) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    for (int k = 0; k < ADD; ++k)
+    for (int k = 0; k < add_count; ++k)
       v = _mm256_add_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add[k] + i)));
-    for (int k = 0; k < SUB; ++k)
+    for (int k = 0; k < sub_count; ++k)
       v = _mm256_sub_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sub[k] + i)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
   }
@@ -154,16 +151,9 @@ template <int H>
 __attribute__((target("avx2"))) void add_rows_avx2(const std::int16_t* in, std::int16_t* out,
                                                    const std::int16_t* const* add, int add_count,
                                                    const std::int16_t* const* sub, int sub_count) {
-  if (add_count == 1 && sub_count == 1) return add_fixed_rows_avx2<H, 1, 1>(in, out, add, sub);
-  if (add_count == 1 && sub_count == 2) return add_fixed_rows_avx2<H, 1, 2>(in, out, add, sub);
-  for (int i = 0; i < H; i += 16) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    for (int k = 0; k < add_count; ++k)
-      v = _mm256_add_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(add[k] + i)));
-    for (int k = 0; k < sub_count; ++k)
-      v = _mm256_sub_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sub[k] + i)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-  }
+  if (add_count == 1 && sub_count == 1) return add_rows_loop_avx2<H>(in, out, add, 1, sub, 1);
+  if (add_count == 1 && sub_count == 2) return add_rows_loop_avx2<H>(in, out, add, 1, sub, 2);
+  add_rows_loop_avx2<H>(in, out, add, add_count, sub, sub_count);
 }
 
 template <int H>
