@@ -102,6 +102,47 @@ def engine_values(engine, net, fens):
     return [v * 198 * (1 if fen.split()[1] == "w" else -1) for v, fen in zip(values, fens)]
 
 
+def check_fused_step(rec):
+    """The trainer's compiled step gives the loss and gradients of the tensor
+    code's forward and backward pass, with both activations, float and
+    quantised, and the same bytes at any number of threads. The weights lie
+    on the file's grid with sums that never fall on the clip's bounds, where
+    the two codes' float rounding could each go its own way."""
+    shape_args = [(128, "crelu"), (128, "screlu")]
+    for hidden, activation in shape_args:
+        shape = train_nnue.Shape(hidden, train_nnue.king_map("4"), True, activation)
+        torch.manual_seed(11)
+        net = train_nnue.Network(shape)
+        with torch.no_grad():
+            net.ft.weight.copy_(4 * torch.randint(-6, 7, net.ft.weight.shape) / 255.0)
+            net.ft.weight[shape.pad].zero_()
+            net.ft_bias.copy_((4 * torch.randint(0, 40, net.ft_bias.shape) + 2) / 255.0)
+            net.out.bias.normal_(0.0, 0.1)
+        batch = train_nnue.batch_of(train_nnue.prepare(rec), np.arange(len(rec)), shape)
+        params = (net.ft.weight, net.ft_bias, net.out.weight, net.out.bias)
+        one, three = train_nnue.FusedStep(net, len(rec), 1), train_nnue.FusedStep(net, len(rec), 3)
+        for quantised in (False, True):
+            net.quantised = quantised
+            what = f"{activation}, {'quantised' if quantised else 'float'}"
+            fused = one(batch, 400.0, 0.75)
+            grads = [p.grad.clone() for p in params]
+            again = three(batch, 400.0, 0.75)
+            check(again == fused and all(torch.equal(g, p.grad) for g, p in zip(grads, params)),
+                  f"the step on 3 threads gives the bytes of 1 thread ({what})")
+            for p in params:
+                p.grad = None
+            loss = train_nnue.loss_of(net, batch, 400.0, 0.75)
+            loss.backward()
+            check(abs(fused - float(loss)) < 1e-6 * float(loss), f"fused loss {fused} against {float(loss)} ({what})")
+            net.ft.weight.grad[shape.pad] = 0  # the padding row, zeroed after every step anyway
+            for name, g, p in zip(("transformer", "transformer's bias", "output", "output's bias"), grads, params):
+                scale = float(p.grad.abs().max())
+                check(scale > 0 and float((g - p.grad).abs().max()) < 1e-5 * scale,
+                      f"fused gradient of the {name} ({what}): off by {float((g - p.grad).abs().max())} of {scale}")
+            for p, g in zip(params, grads):
+                p.grad = g
+
+
 def main():
     engine, test_data = sys.argv[1], sys.argv[2]
     openings = os.path.join(test_data, "openings", "openings-8ply.epd")
@@ -127,6 +168,8 @@ def main():
         toy["ply"] = [0, 3, 5, 2, 4, 4, 9]
         toy["result"] = [1, 1, 1, 1, 1, 1, 0]
         check(train_nnue.game_ids(toy).tolist() == [0, 0, 0, 1, 1, 2, 3], "game boundaries")
+
+        check_fused_step(rec)
 
         net, ref, ckpt = (os.path.join(tmp, n) for n in ("net.nnue", "ref.txt", "ckpt.pt"))
         script = os.path.join(HERE, "..", "tools", "network", "train_nnue.py")

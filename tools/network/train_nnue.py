@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Trains the evaluation network from the data generator's records.
 
-Debian's python3-torch and python3-numpy (CPU) are all it needs; it runs under
-/usr/bin/python3 because the first python3 on the PATH may not see them.
+Debian's python3-torch and python3-numpy (CPU) and g++ are all it needs; it
+runs under /usr/bin/python3 because the first python3 on the PATH may not see
+them. The training step is train_step.cpp beside it, compiled when it starts.
 
     tools/network/train_nnue.py --out NET [--reference FILE] [options] DATA [DATA ...]
 
@@ -42,9 +43,13 @@ rewrites a version 2 file (768 inputs, one bucket, clipped ReLU) as version
 3 with the same weights: how net/brunvolt.nnue came to version 3.
 """
 import argparse
+import concurrent.futures
+import ctypes
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import time
 
 import numpy as np
@@ -437,6 +442,63 @@ def loss_of(net, batch, k, lam):
     return torch.mean((torch.sigmoid(y * SCALE_UNIT / k) - target) ** 2)
 
 
+class FusedStep:
+    """The training step of train_step.cpp beside this script: the loss of
+    a batch, with every parameter's gradient written into its .grad, as
+    loss_of() and backward() give them (up to the order of float sums) in
+    about a third of the time. Compiled with g++ when the trainer starts."""
+
+    def __init__(self, net, batch, threads):
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "train_step.cpp")
+        with tempfile.TemporaryDirectory() as tmp:
+            lib = os.path.join(tmp, "train_step.so")
+            # No contraction into fused multiply-adds: the sums are then the
+            # same whatever instructions the processor has.
+            built = subprocess.run(["g++", "-std=c++17", "-O3", "-march=native", "-ffp-contract=off", "-shared",
+                                    "-fPIC", "-pthread", source, "-o", lib], capture_output=True, text=True)
+            if built.returncode != 0:
+                sys.exit(f"the trainer's step (g++ {source}) did not compile:\n{built.stderr}")
+            self.lib = ctypes.CDLL(lib)
+        p, i, f = ctypes.c_void_p, ctypes.c_int, ctypes.c_float
+        self.lib.train_step.restype = ctypes.c_double
+        self.lib.train_step.argtypes = [i, i, i, i] + [p] * 14 + [f, f, f, i, i, f, f, f, f, i]
+        self.net, self.threads = net, threads
+        for param in net.parameters():
+            param.grad = torch.zeros_like(param)
+        self.sums = torch.empty(batch, 2, net.shape.hidden)
+        self.rounded = None  # the rounded transformer rows, made on the first quantised step
+
+    def __call__(self, batch, k, lam):
+        """The batch's loss; the gradients are in the parameters' .grad."""
+        net, shape = self.net, self.net.shape
+        us, them, score, result = (x.contiguous() for x in batch)
+        if len(us) > len(self.sums):
+            self.sums = torch.empty(len(us), 2, shape.hidden)
+        if net.quantised and self.rounded is None:
+            self.rounded = torch.empty_like(net.ft.weight)
+        w = (net.ft.weight, net.ft_bias, net.out.weight, net.out.bias)
+        ptr = [x.data_ptr() for x in (us, them, score, result) + w + tuple(x.grad for x in w)]
+        activation = shape.activation
+        loss = self.lib.train_step(len(us), shape.hidden, shape.pad + 1, shape.pad, *ptr,
+                                   self.rounded.data_ptr() if net.quantised else None, self.sums.data_ptr(),
+                                   k, lam, SCALE_UNIT, ACTIVATIONS[activation], int(net.quantised), QA, QB,
+                                   ACTIVATION_SCALE[activation] * QB, ACTIVATION_SCALE[activation], self.threads)
+        if loss < 0:
+            sys.exit(f"the trainer's step refused a batch of {len(us)} at width {shape.hidden}")
+        return loss
+
+
+def held_out_loss(net, batch, k, lam, part=16384):
+    """loss_of() over a large batch, part by part: whole, a wide network's
+    activations for 200 000 positions would take gigabytes."""
+    total, n = 0.0, len(batch[0])
+    with torch.no_grad():
+        for i in range(0, n, part):
+            piece = tuple(x[i:i + part] for x in batch)
+            total += float(loss_of(net, piece, k, lam)) * len(piece[0])
+    return total / max(1, n)
+
+
 def quantise(net):
     shape = net.shape
     w1 = net.ft.weight.detach().numpy()[:shape.pad]
@@ -666,6 +728,8 @@ def main():
                    args.checkpoint + ".part")
         os.replace(args.checkpoint + ".part", args.checkpoint)
 
+    step = FusedStep(net, args.batch, args.threads)
+    reader = concurrent.futures.ThreadPoolExecutor(1)
     drop_at = (2 * args.epochs) // 3
     run_batches = 0
     for epoch in range(first_epoch, args.epochs):
@@ -680,17 +744,25 @@ def main():
         order = epoch_order(train_idx, args.seed, epoch)
         n_batches = len(order) // args.batch
         total, batches = carried if epoch == first_epoch else (0.0, 0)
-        for j in range(skip if epoch == first_epoch else 0, n_batches):
+
+        def make_batch(j):
             idx = order[j * args.batch:(j + 1) * args.batch]
             # The mirroring's generator is the batch's own, for the same reason.
             mirror_rng = np.random.default_rng([args.seed, epoch, j]) if args.mirror else None
-            batch = batch_of(prepare(train.read(idx)), np.arange(len(idx)), shape, mirror_rng)
-            opt.zero_grad()
-            loss = loss_of(net, batch, args.k, args.lam)
-            loss.backward()
+            return batch_of(prepare(train.read(idx)), np.arange(len(idx)), shape, mirror_rng)
+
+        first_batch = skip if epoch == first_epoch else 0
+        # The next batch is read and prepared while this one trains: the step
+        # runs outside Python's lock.
+        next_batch = reader.submit(make_batch, first_batch) if first_batch < n_batches else None
+        for j in range(first_batch, n_batches):
+            batch = next_batch.result()
+            if j + 1 < n_batches:
+                next_batch = reader.submit(make_batch, j + 1)
+            loss = step(batch, args.k, args.lam)
             opt.step()
             net.clip()
-            total += float(loss)
+            total += loss
             batches += 1
             run_batches += 1
             if run_batches == args.stop_after_batches:
@@ -700,8 +772,7 @@ def main():
             if args.checkpoint and args.checkpoint_every and (j + 1) % args.checkpoint_every == 0 \
                     and j + 1 < n_batches:
                 save(epoch, j + 1, total)
-        with torch.no_grad():
-            vloss = float(loss_of(net, val_batch, args.k, args.lam))
+        vloss = held_out_loss(net, val_batch, args.k, args.lam)
         train_loss = total / max(1, batches)
         print(f"epoch {epoch + 1}/{args.epochs} lr {lr:.2e} train {train_loss:.6f} "
               f"validation {vloss:.6f} seconds {time.time() - start:.0f}", flush=True)
