@@ -445,8 +445,8 @@ def loss_of(net, batch, k, lam):
 class FusedStep:
     """The training step of train_step.cpp beside this script: the loss of
     a batch, with every parameter's gradient written into its .grad, as
-    loss_of() and backward() give them (up to the order of float sums) in
-    about a third of the time. Compiled with g++ when the trainer starts."""
+    loss_of() and backward() give them (up to the order of float sums),
+    several times faster. Compiled with g++ when the trainer starts."""
 
     def __init__(self, net, batch, threads):
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "train_step.cpp")

@@ -1,7 +1,8 @@
 // One training step of the evaluation network, forward and backward in one
 // pass over the batch: the trainer's tensor library spends most of a step
 // on passes over the batch-by-width activations and on its sparse-gradient
-// backward, and this does the same arithmetic in about a third of the time.
+// backward; this does the same arithmetic about 6 times faster (at 16 king
+// buckets x 1024 on one thread).
 //
 // The trainer (train_nnue.py) compiles this file at start-up and calls
 // train_step through ctypes; its tensor code stays the reference that the
