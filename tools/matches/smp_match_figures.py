@@ -12,6 +12,9 @@ per chunk):
   ethereal-8v1   Debian's Ethereal (/usr/games/ethereal-chess), 8 threads
                  against its own 1 thread, 5+0.05: the yardstick of split-8v1
                  and shared-8v1, measured the same way
+  shared-4-ethereal  4 threads SharedTable against Ethereal at 4 threads, 10+0.1
+  versus-8       8 threads SharedTable of --engine against 8 threads
+                 SharedTable of --base, 5+0.05: a change to the parallel search
   time-to-depth  tools/matches/smp_time_to_depth.py at 1/2/4/8/15 threads, both modes
 
 Each chunk's PGN is OUT/FIGURE/chunk-NN.pgn, complete once chunk-NN.done
@@ -20,14 +23,21 @@ interrupted run goes on where it stopped. "summary" adds the chunks up:
 wins, losses and draws of the first engine, its score and the Elo
 difference with a 95 % error bar.
 
+With --network (builtin or a network file) every Brunvolt side plays with
+"Use Neural Evaluation" on, and with the file as "Neural Evaluation File".
+OUT/FIGURE/recipe.json keeps the engines' and the network's SHA-256, the
+openings' and the games per chunk; going on with others is refused.
+
 Usage: tools/matches/smp_match_figures.py run FIGURE CHUNKS --out DIR --fastchess PATH
-         [--engine PATH] [--mode SharedTable] [--openings FILE]
-         [--games-per-chunk 50] [--ethereal PATH]
+         [--engine PATH] [--base PATH] [--network builtin|FILE] [--mode SharedTable]
+         [--openings FILE] [--games-per-chunk 50] [--ethereal PATH]
        tools/matches/smp_match_figures.py summary --out DIR [FIGURE ...]
 Run it with the machine to itself: 8 threads each, and nothing else running.
 """
 
 import argparse
+import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -46,23 +56,54 @@ FIGURES = {
     "shared-8v1": ((8, "SharedTable", "5+0.05"), (1, "SplitPoints", "5+0.05")),
     "speed-up": ((8, None, "5+0.05"), (1, "SplitPoints", "25+0.25")),
     "ethereal-8v1": ((8, "Ethereal", "5+0.05"), (1, "Ethereal", "5+0.05")),
+    "shared-4-ethereal": ((4, "SharedTable", "10+0.1"), (4, "Ethereal", "10+0.1")),
+    "versus-8": ((8, "SharedTable", "5+0.05"), (8, "SharedTable", "5+0.05")),
 }
 
 
-def engine_args(path, name, threads, mode, tc, ethereal=None):
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def engine_args(path, name, threads, mode, tc, ethereal=None, network=None):
     if mode == "Ethereal":
         return ethereal_side(ethereal, name, tc, threads)
-    return ["-engine", f"cmd={path}", f"name={name}", f"tc={tc}", f"option.Threads={threads}", "option.Hash=64",
+    side = ["-engine", f"cmd={path}", f"name={name}", f"tc={tc}", f"option.Threads={threads}", "option.Hash=64",
             "option.OwnBook=false", f"option.Parallel Search={mode}"]
+    if network:
+        side.append("option.Use Neural Evaluation=true")
+        if network != "builtin":
+            side.append(f"option.Neural Evaluation File={network}")
+    return side
 
 
 def run_chunk(args, figure, index, folder):
     first, second = FIGURES[figure]
     a = (first[0], first[1] or args.mode, first[2])
     b = second
-    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1]}", *a, ethereal=args.ethereal),
-               engine_args(args.engine, f"B-{b[0]}t-{b[1]}", *b, ethereal=args.ethereal)]
+    engines = [engine_args(args.engine, f"A-{a[0]}t-{a[1]}", *a, ethereal=args.ethereal, network=args.network),
+               engine_args(args.base, f"B-{b[0]}t-{b[1]}", *b, ethereal=args.ethereal, network=args.network)]
     match_chunks.play_chunk(args.fastchess, engines, folder, index, args.games_per_chunk, args.openings)
+
+
+def check_recipe(args, figure, folder):
+    """Writes the figure's recipe, or refuses to go on with another."""
+    recipe = {"engine": sha256(args.engine), "base": sha256(args.base), "mode": args.mode,
+              "network": args.network if args.network in (None, "builtin") else sha256(args.network),
+              "openings": sha256(args.openings), "games_per_chunk": args.games_per_chunk}
+    path = os.path.join(folder, "recipe.json")
+    if os.path.exists(path):
+        with open(path) as f:
+            theirs = json.load(f)
+        changed = [k for k in recipe if theirs.get(k) != recipe[k]]
+        if changed:
+            sys.exit(f"{folder} was played with another {', '.join(changed)}: give another --out")
+    elif any(n.startswith("chunk-") for n in os.listdir(folder)):
+        sys.exit(f"{folder} has chunks but no recipe.json: give another --out")
+    else:
+        with open(path, "w") as f:
+            json.dump(recipe, f, indent=1)
 
 
 def run_time_to_depth(args, folder):
@@ -82,6 +123,8 @@ def main():
     parser.add_argument("--out", required=True, help="folder of the figures (outside the work tree)")
     parser.add_argument("--games-per-chunk", type=int, default=GAMES_PER_CHUNK, help="even; 50 for the figures")
     parser.add_argument("--engine", default=os.path.join(HERE, "..", "..", "build", "release", "brunvolt"))
+    parser.add_argument("--base", help="the second Brunvolt side's binary (default: --engine)")
+    parser.add_argument("--network", help="builtin or a network file: every Brunvolt side plays with it")
     parser.add_argument("--mode", default="SharedTable", choices=["SharedTable", "SplitPoints"])
     parser.add_argument("--fastchess", help="the fastchess match manager (https://github.com/Disservin/fastchess)")
     parser.add_argument("--ethereal", default="/usr/games/ethereal-chess")
@@ -89,6 +132,9 @@ def main():
                         default=os.path.join(HERE, "..", "..", "tests", "data", "openings", "openings-8ply.epd"))
     args = parser.parse_args()
     args.engine = os.path.abspath(args.engine)
+    args.base = os.path.abspath(args.base) if args.base else args.engine
+    if args.network and args.network != "builtin":
+        args.network = os.path.abspath(args.network)
     args.out = os.path.abspath(args.out)
     args.openings = os.path.abspath(args.openings)
 
@@ -110,6 +156,7 @@ def main():
         run_time_to_depth(args, folder)
         return
     args.fastchess = os.path.abspath(args.fastchess)
+    check_recipe(args, figure, folder)
     match_chunks.play_missing_chunks(folder, chunks, lambda index: run_chunk(args, figure, index, folder))
 
 
