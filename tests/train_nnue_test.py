@@ -108,9 +108,8 @@ def check_fused_step(rec):
     quantised, and the same bytes at any number of threads. The weights lie
     on the file's grid with sums that never fall on the clip's bounds, where
     the two codes' float rounding could each go its own way."""
-    shape_args = [(128, "crelu"), (128, "screlu")]
-    for hidden, activation in shape_args:
-        shape = train_nnue.Shape(hidden, train_nnue.king_map("4"), True, activation)
+    for activation in ("crelu", "screlu"):
+        shape = train_nnue.Shape(128, train_nnue.king_map("4"), True, activation)
         torch.manual_seed(11)
         net = train_nnue.Network(shape)
         with torch.no_grad():

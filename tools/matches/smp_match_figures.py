@@ -36,7 +36,6 @@ Run it with the machine to itself: 8 threads each, and nothing else running.
 """
 
 import argparse
-import hashlib
 import json
 import os
 import subprocess
@@ -44,7 +43,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import match_chunks  # noqa: E402  (tools/lib)
-from network_matches import ethereal_side  # noqa: E402  (beside this script)
+from network_matches import ethereal_side, sha256  # noqa: E402  (beside this script)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GAMES_PER_CHUNK = 50
@@ -59,11 +58,6 @@ FIGURES = {
     "shared-4-ethereal": ((4, "SharedTable", "10+0.1"), (4, "Ethereal", "10+0.1")),
     "versus-8": ((8, "SharedTable", "5+0.05"), (8, "SharedTable", "5+0.05")),
 }
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 def engine_args(path, name, threads, mode, tc, ethereal=None, network=None):
@@ -87,7 +81,7 @@ def run_chunk(args, figure, index, folder):
     match_chunks.play_chunk(args.fastchess, engines, folder, index, args.games_per_chunk, args.openings)
 
 
-def check_recipe(args, figure, folder):
+def check_recipe(args, folder):
     """Writes the figure's recipe, or refuses to go on with another."""
     recipe = {"engine": sha256(args.engine), "base": sha256(args.base), "mode": args.mode,
               "network": args.network if args.network in (None, "builtin") else sha256(args.network),
@@ -156,7 +150,7 @@ def main():
         run_time_to_depth(args, folder)
         return
     args.fastchess = os.path.abspath(args.fastchess)
-    check_recipe(args, figure, folder)
+    check_recipe(args, folder)
     match_chunks.play_missing_chunks(folder, chunks, lambda index: run_chunk(args, figure, index, folder))
 
 
