@@ -172,11 +172,11 @@ TEST_F(Nnue, BuiltInNetworkIsTheCommittedFile) {
   ASSERT_TRUE(read_network(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), net, reason))
       << reason;
   EXPECT_TRUE(net == builtin_network());
-  // Sixteen king buckets, mirrored, 768 wide, squared, as trained; its file
-  // as this test writes one.
-  EXPECT_EQ(net.king_buckets, 16);
+  // Four king buckets, mirrored, 512 wide, squared, as trained; its file as
+  // this test writes one.
+  EXPECT_EQ(net.king_buckets, 4);
   EXPECT_TRUE(net.mirrored);
-  EXPECT_EQ(net.hidden, 768);
+  EXPECT_EQ(net.hidden, 512);
   EXPECT_EQ(net.activation, NnueActivation::SQUARED_CLIPPED_RELU);
   EXPECT_EQ(net.scale, 1000);
   EXPECT_EQ(file_of(net), bytes);
