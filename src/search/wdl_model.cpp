@@ -8,7 +8,7 @@
 // tools/network/fit_wdl.py's last line for each evaluation's games: 6000 games of
 // each at 20000 nodes a move (see doc/win-draw-loss.md).
 const WdlFit CLASSICAL_WDL_FIT = {{776.984, -1620.583, 1561.123, -498.204}, {112.242, 157.999, -207.365, 117.874}};
-const WdlFit NEURAL_WDL_FIT = {{602.481, -702.927, 525.397, -159.961}, {82.631, 243.762, -221.636, 88.153}};
+const WdlFit NEURAL_WDL_FIT = {{589.666, -602.148, 394.905, -114.570}, {132.758, -16.106, 114.444, -52.673}};
 
 namespace {
 
