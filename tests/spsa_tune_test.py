@@ -2,7 +2,9 @@
 """tools/matches/spsa_tune.py without games: its schedule ends at c_end and r_end,
 its update climbs towards what wins, a stopped run resumes from its last
 finished step to the same end as an unbroken one, and a run refuses to
-resume with other settings.
+resume with other settings. The confirming match plays the rounded theta
+against the start values, goes on from its last complete chunk, and refuses
+another recipe or another engine.
 
     tests/spsa_tune_test.py"""
 import json
@@ -46,6 +48,75 @@ class Games:
             check(all(0 <= v <= 100 and isinstance(v, int) for v in values.values()), f"step {k}: values {values}")
         gap = abs(minus["Near"] - 30) - abs(plus["Near"] - 30)
         return (4, 0, 0) if gap > 0 else (0, 4, 0) if gap < 0 else (0, 0, 4)
+
+
+class Chunks:
+    """Writes each chunk's games as fastchess would: A-tuned wins 3 of every
+    5, loses 1 and draws 1, colours alternating. Notes the chunks."""
+
+    def __init__(self, folder, fail_at=None):
+        self.folder, self.fail_at, self.played = folder, fail_at, []
+
+    def __call__(self, index):
+        if index == self.fail_at:
+            raise KeyboardInterrupt
+        self.played.append(index)
+        games = []
+        for g in range(spsa_tune.CONFIRM_CHUNK):
+            a_white = g % 2 == 0
+            outcome = ("win", "win", "win", "loss", "draw")[g % 5]
+            if outcome == "draw":
+                result = "1/2-1/2"
+            else:
+                result = "1-0" if (outcome == "win") == a_white else "0-1"
+            white, black = ("A-tuned", "B-untuned") if a_white else ("B-untuned", "A-tuned")
+            games.append(f'[Event "t"]\n[White "{white}"]\n[Black "{black}"]\n[Result "{result}"]\n\n{result}\n')
+        with open(os.path.join(self.folder, f"chunk-{index:02d}.pgn"), "w") as f:
+            f.write("\n".join(games))
+        open(os.path.join(self.folder, f"chunk-{index:02d}.done"), "w").close()
+
+
+def check_confirm(tmp, run_folder, state):
+    recipe = spsa_tune.confirm_recipe(state, "/o.epd", [151, 300], 100)
+    check(recipe["tuned"] == {n: int(round(v)) for n, v in state["theta"].items()} and
+          recipe["untuned"] == {"Near": 10, "Other": 50} and recipe["tuned"]["Near"] != 10,
+          f"confirm plays {recipe['tuned']} against {recipe['untuned']}")
+    folder = spsa_tune.confirm_folder(run_folder, recipe)
+    check(folder.endswith("confirm-step60-lines151-300"), f"confirm folder {folder}")
+
+    # Stopped in its second chunk, then resumed: each chunk played once, all counted.
+    first = Chunks(folder, fail_at=1)
+    try:
+        spsa_tune.confirm(folder, recipe, first)
+        check(False, "the stop inside chunk 1 did not reach the caller")
+    except KeyboardInterrupt:
+        pass
+    second = Chunks(folder)
+    wld = spsa_tune.confirm(folder, recipe, second)
+    check(first.played == [0] and second.played == [1], f"chunks played {first.played}, then {second.played}")
+    check(wld == (60, 20, 20), f"confirming match counted {wld}, not 60 wins, 20 losses, 20 draws")
+
+    # Another recipe in the same folder (the run went on, or more games): refused before any game.
+    for other in (dict(recipe, tuned=dict(recipe["tuned"], Near=recipe["tuned"]["Near"] + 1)),
+                  dict(recipe, games=200)):
+        played = Chunks(folder)
+        try:
+            spsa_tune.confirm(folder, other, played)
+            check(False, "a confirming match with another recipe went on")
+        except SystemExit as e:
+            check("another recipe" in str(e), f"refusal says: {e}")
+        check(played.played == [], "games were played with another recipe")
+
+    # Another engine than the run's (its SHA-256 is "x" here): refused.
+    engine = os.path.join(tmp, "engine")
+    with open(engine, "w") as f:
+        f.write("not the tuned engine")
+    try:
+        spsa_tune.main(["--engine", engine, "--fastchess", engine, "--openings", engine,
+                        "--folder", run_folder, "--confirm", "100"])
+        check(False, "a confirming match with another engine started")
+    except SystemExit as e:
+        check("is not the engine the run tuned" in str(e), f"refusal says: {e}")
 
 
 def main():
@@ -101,6 +172,7 @@ def main():
             check(played.steps == [], "games were played with other settings")
         with open(os.path.join(parts, spsa_tune.STATE)) as f:
             check(f.read() == before, "a refused resume changed the state")
+        check_confirm(tmp, whole, unbroken)
     if not failures:
         print("spsa_tune test passed")
 

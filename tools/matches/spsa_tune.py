@@ -19,11 +19,18 @@ settings, the step reached, theta and a log line per finished step, and is
 rewritten after each step. A run started again goes on from its last
 finished step; with other settings it refuses to start.
 
+--confirm GAMES plays the confirming match instead of tuning: the run's
+theta, rounded, against its start values, GAMES games (a multiple of 50) in
+resumable chunks of 50 on other openings (lines 151-300 unless given), at
+the run's time control and hash, with the same engine. It lives in
+FOLDER/confirm-step<step>-lines<first>-<last>, so a run that goes on gets a
+new match; a folder begun with another recipe is refused.
+
 Usage:
   tools/matches/spsa_tune.py --engine build/tuning/brunvolt --fastchess PATH/fastchess \\
       --openings tests/data/openings/openings-8ply.epd --folder /somewhere/spsa-run \\
       [--steps-total 2500] [--games-per-step 8] [--tc 5+0.05] [--params A,B,...] [--concurrency 8]
-      [--stop-after K]
+      [--stop-after K] [--confirm 400 [--first-line 151 --last-line 300]]
 """
 import argparse
 import hashlib
@@ -166,13 +173,18 @@ def tuning_openings(folder, openings, first, last):
     return path, len(lines)
 
 
+def engine_side(engine, settings, name, values):
+    """fastchess's arguments for one side: the record's fields set to values."""
+    return ["-engine", f"cmd={os.path.abspath(engine)}", f"name={name}", f"tc={settings['tc']}",
+            "option.Threads=1", f"option.Hash={settings['hash']}", "option.OwnBook=false",
+            "option.Use Neural Evaluation=true", *[f"option.{n}={v}" for n, v in values.items()]]
+
+
 def fastchess_games(args, settings, folder, openings_file):
     """Step k's games: a match folder of one chunk (tools/lib/match_chunks.py),
     whose index k picks the step's stretch of the tuning openings."""
     def side(name, values):
-        return ["-engine", f"cmd={os.path.abspath(args.engine)}", f"name={name}", f"tc={settings['tc']}",
-                "option.Threads=1", f"option.Hash={settings['hash']}", "option.OwnBook=false",
-                "option.Use Neural Evaluation=true", *[f"option.{n}={v}" for n, v in values.items()]]
+        return engine_side(args.engine, settings, name, values)
 
     def play(k, plus, minus):
         step_folder = os.path.join(folder, f"step-{k:05d}")
@@ -185,6 +197,72 @@ def fastchess_games(args, settings, folder, openings_file):
         return w, l, d
 
     return play
+
+
+# ---------------------------------------------------------------- the confirming match
+
+CONFIRM_CHUNK = 50
+RECIPE = "recipe.json"
+
+
+def confirm_recipe(state, openings, lines, games):
+    """What the confirming match plays: the run's theta rounded (A) against
+    its start values (B), with the run's engine, time control and hash."""
+    s = state["settings"]
+    return {"engine_sha256": s["engine_sha256"], "step": state["step"],
+            "tuned": {n: int(round(v)) for n, v in state["theta"].items()},
+            "untuned": {n: p["start"] for n, p in s["params"].items()}, "tc": s["tc"], "hash": s["hash"],
+            "openings": openings, "opening_lines": lines, "games": games, "games_per_chunk": CONFIRM_CHUNK}
+
+
+def confirm_folder(run_folder, recipe):
+    first, last = recipe["opening_lines"]
+    return os.path.join(run_folder, f"confirm-step{recipe['step']}-lines{first}-{last}")
+
+
+def confirm(folder, recipe, play):
+    """Plays the confirming match's chunks not yet complete (play(index) plays
+    one) and returns (wins, losses, draws) of the tuned values. A folder begun
+    with another recipe is refused before any game."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, RECIPE)
+    if os.path.exists(path):
+        with open(path) as f:
+            saved = json.load(f)
+        if saved != recipe:
+            differ = sorted(k for k in set(saved) | set(recipe) if saved.get(k) != recipe.get(k))
+            sys.exit(f"{path} was begun with another recipe ({', '.join(differ)}); use another folder")
+    else:
+        with open(path, "w") as f:
+            json.dump(recipe, f, indent=1, sort_keys=True)
+    match_chunks.play_missing_chunks(folder, recipe["games"] // CONFIRM_CHUNK, play)
+    return match_chunks.results(folder)
+
+
+def fastchess_confirm(args, settings, recipe, folder, openings_file):
+    def play(index):
+        engines = [engine_side(args.engine, settings, "A-tuned", recipe["tuned"]),
+                   engine_side(args.engine, settings, "B-untuned", recipe["untuned"])]
+        match_chunks.play_chunk(args.fastchess, engines, folder, index, CONFIRM_CHUNK, openings_file,
+                                args.concurrency)
+    return play
+
+
+def run_confirm(args, folder):
+    path = os.path.join(folder, STATE)
+    if not os.path.exists(path):
+        sys.exit(f"{path}: no tuning run to confirm")
+    with open(path) as f:
+        state = json.load(f)
+    settings = state["settings"]
+    if file_digest(args.engine) != settings["engine_sha256"]:
+        sys.exit(f"{args.engine} is not the engine the run tuned (SHA-256 {settings['engine_sha256'][:16]}...)")
+    first, last = args.first_line or 151, args.last_line or 300
+    openings_file, _ = tuning_openings(folder, args.openings, first, last)
+    recipe = confirm_recipe(state, os.path.abspath(args.openings), [first, last], args.confirm)
+    match = confirm_folder(folder, recipe)
+    confirm(match, recipe, fastchess_confirm(args, settings, recipe, match, openings_file))
+    print(f"tuned (step {state['step']}) against untuned: {match_chunks.folder_summary(match)}")
 
 
 def make_settings(args, spins, opening_count):
@@ -218,8 +296,8 @@ def main(argv=None):
                         help="the fastchess match manager (https://github.com/Disservin/fastchess)")
     parser.add_argument("--openings", required=True, help="EPD file; lines --first-line..--last-line are used")
     parser.add_argument("--folder", required=True, help="the run's state, games and logs (outside the tree)")
-    parser.add_argument("--first-line", type=int, default=1)
-    parser.add_argument("--last-line", type=int, default=150)
+    parser.add_argument("--first-line", type=int, help="default 1 (151 with --confirm)")
+    parser.add_argument("--last-line", type=int, help="default 150 (300 with --confirm)")
     parser.add_argument("--steps-total", type=int, default=2500, help="N: the run's steps (games: N * games per step)")
     parser.add_argument("--games-per-step", type=int, default=8)
     parser.add_argument("--tc", default="5+0.05")
@@ -230,15 +308,23 @@ def main(argv=None):
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--concurrency", type=int, default=1, help="games at once (not a setting of the run)")
     parser.add_argument("--stop-after", type=int, help="play at most this many steps now")
+    parser.add_argument("--confirm", type=int, metavar="GAMES",
+                        help="play the confirming match of the run's theta against its start values")
     args = parser.parse_args(argv)
     if args.games_per_step < 2 or args.games_per_step % 2:
         parser.error("--games-per-step must be even: games come in colour-swapped pairs")
+    if args.confirm is not None and (args.confirm <= 0 or args.confirm % CONFIRM_CHUNK):
+        parser.error(f"--confirm must be a positive multiple of {CONFIRM_CHUNK}")
 
     args.fastchess = os.path.abspath(args.fastchess)  # fastchess runs in the step's folder
     folder = os.path.realpath(args.folder)
     top = subprocess.run(["git", "-C", HERE, "rev-parse", "--show-toplevel"], capture_output=True, text=True).stdout.strip()
     if top and (folder + os.sep).startswith(os.path.realpath(top) + os.sep):
         sys.exit(f"{folder} is inside the work tree {top}: keep the run's files outside it")
+    if args.confirm:
+        run_confirm(args, folder)
+        return
+    args.first_line, args.last_line = args.first_line or 1, args.last_line or 150
     os.makedirs(folder, exist_ok=True)
     openings_file, count = tuning_openings(folder, args.openings, args.first_line, args.last_line)
     settings = make_settings(args, engine_spin_options(args.engine), count)
