@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """tools/lib/match_chunks.py counts a match from the first engine's side ("A-"
-names) whatever colour it had, reads only chunks marked complete, and puts
-a game lost off the board on the loser.
+names) whatever colour it had, reads only chunks marked complete, puts
+a game lost off the board on the loser, and keeps a match to the recipe it
+was begun with.
 
     tests/match_chunks_test.py"""
 import os
@@ -45,9 +46,36 @@ def main():
                                 ((30, 10, 10), "50 games: +30 -10 =10, score 70.0 %, +147 Elo (95 %: ")]:
         line = match_chunks.summary_line(w, l, d)
         check(line == expected if not expected.endswith(": ") else line.startswith(expected), f"{line}")
+    check_keep_recipe()
     if failures:
         sys.exit(1)
     print("match_chunks test passed")
+
+
+def refusal(folder, recipe):
+    try:
+        match_chunks.keep_recipe(folder, recipe, "use another folder")
+    except SystemExit as e:
+        return str(e)
+    return None
+
+
+def check_keep_recipe():
+    recipe = {"engine": "abc", "games_per_chunk": 50}
+    with tempfile.TemporaryDirectory() as tmp:
+        folder = os.path.join(tmp, "match")
+        check(refusal(folder, recipe) is None and refusal(folder, dict(recipe)) is None,
+              "a new folder, then the same recipe again, is refused")
+        for other, key in ((dict(recipe, engine="abd"), "engine"), (dict(recipe, tc="5+0.05"), "tc")):
+            said = refusal(folder, other)
+            check(said is not None and f"({key})" in said and said.endswith("use another folder"),
+                  f"another {key} is not refused by name: {said}")
+        bare = os.path.join(tmp, "bare")
+        os.makedirs(bare)
+        open(os.path.join(bare, "chunk-00.pgn"), "w").close()
+        said = refusal(bare, recipe)
+        check(said is not None and "no recipe.json" in said, f"chunks without a recipe are taken on: {said}")
+        check(not os.path.exists(os.path.join(bare, "recipe.json")), "a refused folder got a recipe")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ exists; an unfinished chunk is played again from its start. Chunk NN plays
 its games as pairs of one opening with the colours swapped, from a new
 stretch of the openings file (taken in order, from the top again after the
 end). The first engine's name begins with "A-": the figures are its."""
+import json
 import math
 import os
 import re
@@ -39,6 +40,24 @@ def play_chunk(fastchess, engines, folder, index, games, openings, concurrency=1
     if status != 0:
         sys.exit(f"fastchess failed ({status}) in {folder} chunk {index}")
     open(chunk_file(folder, index, "done"), "w").close()
+
+
+def keep_recipe(folder, recipe, hint):
+    """Writes the match's recipe.json, or exits (saying hint) when the folder
+    was begun with another recipe, or holds chunks but no recipe."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "recipe.json")
+    if os.path.exists(path):
+        with open(path) as f:
+            theirs = json.load(f)
+        changed = sorted(k for k in set(theirs) | set(recipe) if theirs.get(k) != recipe.get(k))
+        if changed:
+            sys.exit(f"{folder} was begun with another recipe ({', '.join(changed)}): {hint}")
+    elif any(n.startswith("chunk-") for n in os.listdir(folder)):
+        sys.exit(f"{folder} has chunks but no recipe.json: {hint}")
+    else:
+        with open(path, "w") as f:
+            json.dump(recipe, f, indent=1, sort_keys=True)
 
 
 def play_missing_chunks(folder, chunks, play):

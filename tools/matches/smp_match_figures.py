@@ -36,7 +36,6 @@ Run it with the machine to itself: 8 threads each, and nothing else running.
 """
 
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -86,18 +85,7 @@ def check_recipe(args, folder):
     recipe = {"engine": sha256(args.engine), "base": sha256(args.base), "mode": args.mode,
               "network": args.network if args.network in (None, "builtin") else sha256(args.network),
               "openings": sha256(args.openings), "games_per_chunk": args.games_per_chunk}
-    path = os.path.join(folder, "recipe.json")
-    if os.path.exists(path):
-        with open(path) as f:
-            theirs = json.load(f)
-        changed = [k for k in recipe if theirs.get(k) != recipe[k]]
-        if changed:
-            sys.exit(f"{folder} was played with another {', '.join(changed)}: give another --out")
-    elif any(n.startswith("chunk-") for n in os.listdir(folder)):
-        sys.exit(f"{folder} has chunks but no recipe.json: give another --out")
-    else:
-        with open(path, "w") as f:
-            json.dump(recipe, f, indent=1)
+    match_chunks.keep_recipe(folder, recipe, "give another --out")
 
 
 def run_time_to_depth(args, folder):

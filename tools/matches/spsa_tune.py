@@ -202,7 +202,6 @@ def fastchess_games(args, settings, folder, openings_file):
 # ---------------------------------------------------------------- the confirming match
 
 CONFIRM_CHUNK = 50
-RECIPE = "recipe.json"
 
 
 def confirm_recipe(state, openings, lines, games):
@@ -224,17 +223,7 @@ def confirm(folder, recipe, play):
     """Plays the confirming match's chunks not yet complete (play(index) plays
     one) and returns (wins, losses, draws) of the tuned values. A folder begun
     with another recipe is refused before any game."""
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, RECIPE)
-    if os.path.exists(path):
-        with open(path) as f:
-            saved = json.load(f)
-        if saved != recipe:
-            differ = sorted(k for k in set(saved) | set(recipe) if saved.get(k) != recipe.get(k))
-            sys.exit(f"{path} was begun with another recipe ({', '.join(differ)}); use another folder")
-    else:
-        with open(path, "w") as f:
-            json.dump(recipe, f, indent=1, sort_keys=True)
+    match_chunks.keep_recipe(folder, recipe, "use another folder")
     match_chunks.play_missing_chunks(folder, recipe["games"] // CONFIRM_CHUNK, play)
     return match_chunks.results(folder)
 
